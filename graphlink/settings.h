@@ -1,0 +1,27 @@
+// Conversion settings shared by both directions.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+using byte_span = std::span<const std::uint8_t>;
+
+// What the command line asks of a conversion.
+struct conversion_settings {
+    // 0: no wrapping; -1: wrap at the mode's default length; 1..1000: wrap there.
+    std::int32_t line_length = 0;
+    // Map characters between code page 437 and the TI-92 character set.
+    bool convert_charset = false;
+    // Distance of the tab stops when text is encoded; no option changes it.
+    std::int32_t tab_width = 8;
+};
+
+// Line length that a bare /w selects in each direction.
+inline constexpr std::int32_t DEFAULT_TEXT_LINE_LENGTH = 78;
+inline constexpr std::int32_t DEFAULT_CALC_LINE_LENGTH = 37;
+
+// The line length a conversion works with: -1 becomes the mode's default.
+constexpr std::int64_t resolve_line_length(std::int32_t line_length, std::int32_t mode_default)
+{
+    return line_length == -1 ? mode_default : line_length;
+}

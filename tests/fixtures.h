@@ -1,0 +1,53 @@
+// Small builders for test inputs.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using bytes = std::vector<std::uint8_t>;
+
+inline bytes to_bytes(std::string_view s)
+{
+    return bytes(s.begin(), s.end());
+}
+
+inline std::string to_string(const bytes &b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+// A sound Graph Link file holding one text variable with the given text
+// (calculator bytes, line ends as 0x0D and an attribute byte), laid out
+// field by field.
+inline bytes graph_link_file(std::string_view text, std::string_view name = "text")
+{
+    using namespace std::literals;
+    const std::size_t size = text.size() + 5;        // S
+    const std::size_t length = 0x56 + size + 2 + 2;  // header, block, checksum
+    std::string name_field(name);
+    name_field.resize(8, '\0');
+
+    std::string f = "**TI92**\x01\x00"s;  // 0x00 signature
+    f += "main\0\0\0\0"s;                 // 0x0A folder
+    f += std::string(40, 'c');            // 0x12 comment
+    f += "\x01\x00\x52\x00\x00\x00"s;     // 0x3A count, 0x3C offset
+    f += name_field;                      // 0x40 name
+    f += "\x0B\x00\x00\x00"s;             // 0x48 type
+    for (int i = 0; i < 4; i++)           // 0x4C file length
+        f += static_cast<char>(length >> (8 * i));
+    f += "\xA5\x5A\x00\x00\x00\x00"s;   // 0x50
+    f += static_cast<char>(size >> 8);  // 0x56 block: size,
+    f += static_cast<char>(size);
+    f += "\x00\x01\x20"s;  // 00 01, attribute,
+    f += text;             // text,
+    f += "\x00\xE0"s;      // 00 E0
+    unsigned sum = 0;
+    for (std::size_t i = 0x56; i < f.size(); i++)
+        sum += static_cast<std::uint8_t>(f[i]);
+    f += static_cast<char>(sum);  // checksum, low byte first
+    f += static_cast<char>(sum >> 8);
+    return to_bytes(f);
+}

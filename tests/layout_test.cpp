@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "graphlink/layout.h"
+
+using namespace std::literals;
+
+namespace {
+
+std::vector<std::string> reasons_for(const bytes &file)
+{
+    std::vector<std::string> out;
+    for (std::string_view r : validate_variable_file(file))
+        out.emplace_back(r);
+    return out;
+}
+
+const std::string LENGTH = "bad filelength specification";
+const std::string TYPE = "variable type is not `TEXT'";
+const std::string CHECKSUM = "bad checksum";
+
+}  // namespace
+
+TEST(TextChecksum, SumsBlocksModulo65536)
+{
+    EXPECT_EQ(text_checksum(bytes{0x00, 0x05, 0x00, 0x01, 0x20, 0x00, 0xE0}), 0x0106);
+    EXPECT_EQ(text_checksum(to_bytes("\x00\x08\x00\x01\x20"
+                                     "abc\x00\xE0"sv)),
+              0x022F);
+    EXPECT_EQ(
+        text_checksum(bytes{0x00, 0x09, 0x00, 0x01, 0x20, 0x48, 0x69, 0x0D, 0x20, 0x00, 0xE0}),
+        0x01E8);
+    EXPECT_EQ(text_checksum(bytes{}), 0);
+    EXPECT_EQ(text_checksum(bytes(257, 0xFF)), (257 * 0xFF) % 65536);
+    EXPECT_EQ(text_checksum(bytes(300, 0xFF)), (300 * 0xFF) % 65536);
+}
+
+TEST(IsGraphLinkFile, NeedsAllTenSignatureBytes)
+{
+    const bytes file = graph_link_file("abc");
+    EXPECT_TRUE(is_graph_link_file(file));
+    EXPECT_TRUE(is_graph_link_file(bytes(file.begin(), file.begin() + 10)));
+    EXPECT_FALSE(is_graph_link_file(bytes(file.begin(), file.begin() + 9)));
+    EXPECT_FALSE(is_graph_link_file(to_bytes("**TI92**\x01\x01")));
+    EXPECT_FALSE(is_graph_link_file(to_bytes("**TI89**\x01\x00")));
+    EXPECT_FALSE(is_graph_link_file(bytes{}));
+}
+
+TEST(ValidateVariableFile, SoundFilePassesAllChecks)
+{
+    EXPECT_TRUE(reasons_for(graph_link_file("")).empty());
+    EXPECT_TRUE(reasons_for(graph_link_file("Hi\x0D\x20")).empty());
+}
+
+TEST(ValidateVariableFile, EachFaultFailsItsOwnCheck)
+{
+    bytes wrong_length = graph_link_file("abc");
+    wrong_length[0x4C] ^= 1;
+    EXPECT_EQ(reasons_for(wrong_length), (std::vector{LENGTH}));
+
+    // Another variable type whose checksum is sound.
+    bytes other_type = graph_link_file("abc");
+    other_type[other_type.size() - 3] = 0xE1;
+    other_type[other_type.size() - 2]++;
+    EXPECT_EQ(reasons_for(other_type), (std::vector{TYPE}));
+
+    bytes flipped_text = graph_link_file("abc");
+    flipped_text[0x5B] ^= 0x40;
+    EXPECT_EQ(reasons_for(flipped_text), (std::vector{CHECKSUM}));
+
+    bytes extra_byte = graph_link_file("abc");
+    extra_byte.push_back(0);
+    EXPECT_EQ(reasons_for(extra_byte), (std::vector{LENGTH, CHECKSUM}));
+}
+
+// Checks whose bytes lie beyond the end fail; run under the sanitizers,
+// these also show that nothing past the end is read.
+TEST(ValidateVariableFile, ShortFilesFailWithoutReadingPastTheEnd)
+{
+    const bytes sound = graph_link_file("abc");
+    struct {
+        std::size_t keep;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {0, {LENGTH, TYPE, CHECKSUM}},
+        {10, {LENGTH, TYPE, CHECKSUM}},
+        {0x4F, {LENGTH, TYPE, CHECKSUM}},
+        {0x50, {LENGTH, TYPE, CHECKSUM}},
+        {0x57, {LENGTH, TYPE, CHECKSUM}},
+        {0x58, {LENGTH, TYPE, CHECKSUM}},
+        {sound.size() - 3, {LENGTH, TYPE, CHECKSUM}},
+        {sound.size() - 2, {LENGTH, CHECKSUM}},
+        {sound.size() - 1, {LENGTH, CHECKSUM}},
+    };
+    for (const auto &c : cases) {
+        const bytes file(sound.begin(), sound.begin() + c.keep);
+        EXPECT_EQ(reasons_for(file), c.reasons) << "first " << c.keep << " bytes";
+    }
+
+    bytes huge_size = sound;
+    huge_size[0x56] = 0xFF;
+    EXPECT_EQ(reasons_for(huge_size), (std::vector{TYPE, CHECKSUM}));
+}
+
+TEST(VariableText, RunsFromOffset0x5BToTheFirstZeroOrTheEnd)
+{
+    const bytes file = graph_link_file("abc");
+    const auto text_of = [](const bytes &f) {
+        const byte_span t = variable_text(f);
+        return std::string(t.begin(), t.end());
+    };
+    EXPECT_EQ(text_of(file), "abc");
+    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 0x5D)), "ab");
+    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 0x5B)), "");
+    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 10)), "");
+}
+
+TEST(MakeHeader, LaysOutEveryField)
+{
+    const std::uint8_t name[8] = {'n', 'o', 't', 'e', 's', 0, 0, 0};
+    const std::string comment = "Converted by VARLEX: 06.21.1998 14:05   ";
+    const graph_link_header h = make_header(name, comment, 98);
+    const bytes expected = [&] {
+        bytes f = graph_link_file("abc", "notes");
+        std::copy(comment.begin(), comment.end(), f.begin() + 0x12);
+        return bytes(f.begin(), f.begin() + 0x56);
+    }();
+    EXPECT_EQ(bytes(h.begin(), h.end()), expected);
+}
