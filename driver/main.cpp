@@ -1,0 +1,230 @@
+// varlex: converts DOS text files to and from TI-92 Graph Link text variables.
+//
+// The direction follows from the input: a file that begins with the Graph
+// Link signature is written out as text, anything else becomes a variable.
+// This file does the files, the console and the exit status; the conversions
+// themselves work on bytes in memory.
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/options.h"
+#include "graphlink/decode.h"
+#include "graphlink/layout.h"
+
+#ifndef VARLEX_VERSION
+#define VARLEX_VERSION "1.0"
+#endif
+
+namespace {
+
+// Everything one run works on.
+struct run_state {
+    conversion_settings settings;
+    std::vector<std::uint8_t> input_data;
+    const char *input_name = nullptr;
+    const char *output_name = nullptr;
+    std::FILE *input = nullptr;
+    std::FILE *output = nullptr;
+};
+
+// How much of the variable's text is decoded before it is written out.
+constexpr std::size_t DECODE_CHUNK = 256 * 1024;
+// The first read of the input; larger inputs are then sized from the file.
+constexpr std::size_t FIRST_READ = 64 * 1024;
+
+constexpr const char *USAGE =
+    "\n"
+    "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
+    "\n"
+    "Its syntax is:\n"
+    "\n"
+    "VARLEX <input-file> <output-file> [/c] [/w[NNN]]\n"
+    "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
+    "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
+    "                  (auto detection)\n"
+    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode)\n"
+    "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+    "  /w            - enable word wrapping; line length will be 37 characters in\n"
+    "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
+    "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "\n";
+
+constexpr const char *RULE = "\t----------------------------------------------------------------\n";
+
+void print_banner()
+{
+    std::fputs(RULE, stdout);
+    std::fputs("\t       VARLEX " VARLEX_VERSION " - TI-92 Graph Link Text Variable converter\n",
+               stdout);
+    std::fputs(RULE, stdout);
+    std::fputs("\n", stdout);
+}
+
+void print_usage()
+{
+    std::fputs(USAGE, stdout);
+}
+
+// Writes a message to standard error. Standard output is flushed first so
+// that both read in the order written when they share a terminal or file.
+__attribute__((format(printf, 1, 0))) void vreport(const char *format, std::va_list args)
+{
+    std::fflush(stdout);
+    std::vfprintf(stderr, format, args);
+}
+
+__attribute__((format(printf, 1, 2))) void warn(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    vreport(format, args);
+    va_end(args);
+}
+
+// Reports a fatal error and ends the run with status 1.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    vreport(format, args);
+    va_end(args);
+    std::exit(EXIT_FAILURE);
+}
+
+void warn_invalid(std::string_view reason)
+{
+    warn("Warning: Invalid TI-92 Graph Link Text File (%.*s)\n", static_cast<int>(reason.size()),
+         reason.data());
+}
+
+// The input file's length, or 0 when the stream has none (a pipe).
+std::size_t input_file_length(std::FILE *input)
+{
+    const long here = std::ftell(input);
+    if (here < 0 || std::fseek(input, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(input);
+    if (std::fseek(input, here, SEEK_SET) != 0)
+        fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+    return end > here ? static_cast<std::size_t>(end) : 0;
+}
+
+// Reads the whole input into memory. A small file takes one read; a larger
+// one is sized from the file. Reading always goes on to the end of the
+// stream, so pipes and files whose length is unknown load as well.
+void load_input(run_state &run)
+{
+    std::vector<std::uint8_t> &data = run.input_data;
+    std::size_t loaded = 0;
+    try {
+        data.resize(FIRST_READ);
+        for (;;) {
+            const std::size_t got =
+                std::fread(data.data() + loaded, 1, data.size() - loaded, run.input);
+            loaded += got;
+            if (std::ferror(run.input))
+                fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+            if (std::feof(run.input))
+                break;
+            if (loaded == data.size()) {
+                const std::size_t length = loaded == FIRST_READ ? input_file_length(run.input) : 0;
+                data.resize(std::max(length + 1, 2 * data.size()));
+            }
+        }
+        data.resize(loaded);
+    } catch (const std::bad_alloc &) {
+        fatal("\nNot enough DPMI memory, to load input file.\n\n");
+    } catch (const std::length_error &) {
+        fatal("\nNot enough DPMI memory, to load input file.\n\n");
+    }
+}
+
+void write_output(run_state &run, const void *bytes, std::size_t size)
+{
+    if (std::fwrite(bytes, 1, size, run.output) != size)
+        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+}
+
+// Pushes what is buffered to the output file, so that a full disk is
+// reported before the conversion says it is done.
+void flush_output(run_state &run)
+{
+    if (std::fflush(run.output) != 0)
+        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+}
+
+// 92T-->TXT: the checks' warnings, then the text, written in parts.
+void convert_to_text(run_state &run)
+{
+    std::fputs("Converting: 92T --> TXT ...", stdout);
+    for (std::string_view reason : validate_variable_file(run.input_data))
+        warn_invalid(reason);
+
+    const byte_span text = variable_text(run.input_data);
+    decode_walk walk;
+    std::string out;
+    while (walk.position < text.size()) {
+        out.clear();
+        decode_variable(text, run.settings, walk, walk.position + DECODE_CHUNK, out);
+        write_output(run, out.data(), out.size());
+    }
+    flush_output(run);
+    std::fputs(" done.\n", stdout);
+}
+
+// TXT-->92T is not there yet: only Graph Link files are converted.
+void convert_to_variable(run_state &)
+{
+    fatal("\nNot a TI-92 Graph Link file: text input is not supported yet.\n\n");
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    run_state run;
+    print_banner();
+    if (argc < 3) {
+        print_usage();
+        return EXIT_FAILURE;
+    }
+    run.input_name = argv[1];
+    run.output_name = argv[2];
+
+    run.input = std::fopen(run.input_name, "rb");
+    if (run.input == nullptr)
+        fatal("\nCan't open input file `%s' : %s\n\n", run.input_name, std::strerror(errno));
+
+    for (int i = 3; i < argc; i++) {
+        if (!apply_option(argv[i], run.settings)) {
+            warn("\nInvalid argument: `%s'\n\n", argv[i]);
+            print_usage();
+            return EXIT_FAILURE;
+        }
+    }
+
+    load_input(run);
+
+    run.output = std::fopen(run.output_name, "w+b");
+    if (run.output == nullptr)
+        fatal("\nCan't create output file `%s' : %s\n\n", run.output_name, std::strerror(errno));
+
+    if (is_graph_link_file(run.input_data))
+        convert_to_text(run);
+    else
+        convert_to_variable(run);
+
+    std::fclose(run.input);
+    if (std::fclose(run.output) != 0)
+        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,128 @@
+#include "decode.h"
+
+#include <algorithm>
+
+// clang-format off
+constexpr std::array<text_entry, 256> calc_to_text = {{
+    // 0x00
+    {"", 1}, {"\x01", 1}, {"\x02", 1}, {"\x03", 1}, {"\x04", 1}, {"\x05", 1}, {"\x06", 1}, {"\x07", 1},
+    {"\x08", 1}, {"\x09", 1}, {"\x0A", 1}, {"\x0B", 1}, {"\x0C", 1}, {"\x0D", 1}, {"\x0E", 1}, {"\xFB", 1},
+    // 0x10
+    {"\xFE", 1}, {"\x11", 1}, {"\x10", 1}, {"\x1E", 1}, {"\x1F", 1}, {"\x1B", 1}, {"->", 1}, {"<-", 1},
+    {"\x19", 1}, {"\x11", 1}, {"\x10", 1}, {"\x18", 1}, {"\x55", 1}, {"\xEF", 1}, {"\x43", 1}, {"\xEE", 1},
+    // 0x20
+    {"\x20", 1}, {"\x21", 1}, {"\x22", 1}, {"\x23", 1}, {"\x24", 1}, {"\x25", 1}, {"\x26", 1}, {"\x27", 1},
+    {"\x28", 1}, {"\x29", 1}, {"\x2A", 1}, {"\x2B", 1}, {"\x2C", 1}, {"\x2D", 1}, {"\x2E", 1}, {"\x2F", 1},
+    // 0x30
+    {"\x30", 1}, {"\x31", 1}, {"\x32", 1}, {"\x33", 1}, {"\x34", 1}, {"\x35", 1}, {"\x36", 1}, {"\x37", 1},
+    {"\x38", 1}, {"\x39", 1}, {"\x3A", 1}, {"\x3B", 1}, {"\x3C", 1}, {"\x3D", 1}, {"\x3E", 1}, {"\x3F", 1},
+    // 0x40
+    {"\x40", 1}, {"\x41", 1}, {"\x42", 1}, {"\x43", 1}, {"\x44", 1}, {"\x45", 1}, {"\x46", 1}, {"\x47", 1},
+    {"\x48", 1}, {"\x49", 1}, {"\x4A", 1}, {"\x4B", 1}, {"\x4C", 1}, {"\x4D", 1}, {"\x4E", 1}, {"\x4F", 1},
+    // 0x50
+    {"\x50", 1}, {"\x51", 1}, {"\x52", 1}, {"\x53", 1}, {"\x54", 1}, {"\x55", 1}, {"\x56", 1}, {"\x57", 1},
+    {"\x58", 1}, {"\x59", 1}, {"\x5A", 1}, {"\x5B", 1}, {"\x5C", 1}, {"\x5D", 1}, {"\x5E", 1}, {"\x5F", 1},
+    // 0x60
+    {"\x60", 1}, {"\x61", 1}, {"\x62", 1}, {"\x63", 1}, {"\x64", 1}, {"\x65", 1}, {"\x66", 1}, {"\x67", 1},
+    {"\x68", 1}, {"\x69", 1}, {"\x6A", 1}, {"\x6B", 1}, {"\x6C", 1}, {"\x6D", 1}, {"\x6E", 1}, {"\x6F", 1},
+    // 0x70
+    {"\x70", 1}, {"\x71", 1}, {"\x72", 1}, {"\x73", 1}, {"\x74", 1}, {"\x75", 1}, {"\x76", 1}, {"\x77", 1},
+    {"\x78", 1}, {"\x79", 1}, {"\x7A", 1}, {"\x7B", 1}, {"\xB3", 1}, {"\x7D", 1}, {"\x7E", 1}, {"\x7F", 1},
+    // 0x80
+    {"\xE0", 1}, {"\xE1", 1}, {"\xE2", 1}, {"gamma", 5}, {"\x7F", 1}, {"\xEB", 1}, {"epsilon", 7}, {"zeta", 4},
+    {"\xE9", 1}, {"lambda", 6}, {"xi", 2}, {"Pi", 2}, {"\xE3", 1}, {"rho", 3}, {"\xE4", 1}, {"\xE5", 1},
+    // 0x90
+    {"\xE7", 1}, {"\xE8", 1}, {"psi", 3}, {"\xEA", 1}, {"omega", 5}, {"\x45", 1}, {"\x65", 1}, {"\x69", 1},
+    {"\x98", 1}, {"\x99", 1}, {"\x9A", 1}, {"\x9B", 1}, {"\xF3", 1}, {"=/=", 3}, {"\xF2", 1}, {"\x9F", 1},
+    // 0xA0
+    {"...", 3}, {"\xAD", 1}, {"\x9B", 1}, {"\x9C", 1}, {"\xA4", 1}, {"\x9D", 1}, {"\x7C", 1}, {"\x15", 1},
+    {"\xFB", 1}, {"(C)", 3}, {"\xA6", 1}, {"\xAE", 1}, {"\xAA", 1}, {"\x2D", 1}, {"(R)", 3}, {"\x2D", 1},
+    // 0xB0
+    {"\xF8", 1}, {"\x2B", 1}, {"\xFD", 1}, {"^3", 2}, {"^(-1)", 5}, {"\xE6", 1}, {"\x14", 1}, {"\xF9", 1},
+    {"\x78", 1}, {"^1", 2}, {"\xA7", 1}, {"\xAF", 1}, {"\x64", 1}, {"integrate", 9}, {"\xEC", 1}, {"\xA8", 1},
+    // 0xC0
+    {"\x41", 1}, {"\x41", 1}, {"\x41", 1}, {"\x41", 1}, {"\x8E", 1}, {"\x8F", 1}, {"\x92", 1}, {"\x80", 1},
+    {"\x45", 1}, {"\x90", 1}, {"\x45", 1}, {"\x45", 1}, {"\x49", 1}, {"\x49", 1}, {"\x49", 1}, {"\x49", 1},
+    // 0xD0
+    {"\x44", 1}, {"\xA5", 1}, {"\x4F", 1}, {"\x4F", 1}, {"\x4F", 1}, {"\x4F", 1}, {"\x99", 1}, {"\x78", 1},
+    {"\xED", 1}, {"\x55", 1}, {"\x55", 1}, {"\x55", 1}, {"\x9A", 1}, {"\x59", 1}, {"\xDE", 1}, {"\xE1", 1},
+    // 0xE0
+    {"\x85", 1}, {"\xA0", 1}, {"\x83", 1}, {"\x61", 1}, {"\x84", 1}, {"\x86", 1}, {"\x91", 1}, {"\x87", 1},
+    {"\x8A", 1}, {"\x82", 1}, {"\x88", 1}, {"\x89", 1}, {"\x8D", 1}, {"\xA1", 1}, {"\x8C", 1}, {"\x8B", 1},
+    // 0xF0
+    {"\xF0", 1}, {"\xA4", 1}, {"\x95", 1}, {"\xA2", 1}, {"\x93", 1}, {"\x6F", 1}, {"\x94", 1}, {"\xF6", 1},
+    {"\xED", 1}, {"\x97", 1}, {"\xA3", 1}, {"\x96", 1}, {"\x81", 1}, {"\x79", 1}, {"\xFE", 1}, {"\x98", 1},
+}};
+// clang-format on
+
+namespace {
+
+constexpr std::uint8_t LINE_END = 0x0D;
+constexpr std::uint8_t BLANK = 0x20;
+
+}  // namespace
+
+bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_charset,
+                         decode_walk &walk)
+{
+    if (line_length == 0)
+        return false;
+    if (text[walk.position] != BLANK)
+        return walk.column > line_length;
+    // Every blank of a run that fits with the next word fits as well.
+    if (walk.position < walk.fits_until)
+        return false;
+
+    std::int64_t k = walk.column;
+    std::size_t q = walk.position;
+    while (q < text.size() && text[q] == BLANK) {
+        k++;
+        q++;
+    }
+    if (q < text.size() && text[q] == LINE_END) {
+        walk.position = std::min(q + 2, text.size());
+        return true;
+    }
+    // Once the word is known not to fit, the rest of it does not matter.
+    const std::size_t word = q;
+    while (q < text.size() && text[q] != BLANK && text[q] != LINE_END && k - 1 <= line_length) {
+        k += convert_charset ? calc_to_text[text[q]].width : 1;
+        q++;
+    }
+    if (k - 1 > line_length) {
+        walk.position = word;
+        return true;
+    }
+    walk.fits_until = word;
+    return false;
+}
+
+// A line end (0x0D and the next line's attribute byte) becomes CR LF; a 0x0D
+// that is the text's last byte still ends its line, and the walk stops there.
+void decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
+                     std::size_t stop, std::string &out)
+{
+    const std::int64_t line_length =
+        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
+    stop = std::min(stop, text.size());
+    while (walk.position < stop) {
+        const std::uint8_t current = text[walk.position];
+        if (current == LINE_END) {
+            out += "\r\n";
+            walk.column = 1;
+            walk.position = std::min(walk.position + 2, text.size());
+        } else if (need_break_decoding(text, line_length, settings.convert_charset, walk)) {
+            out += "\r\n";
+            walk.column = 1;
+        } else if (settings.convert_charset) {
+            const text_entry &entry = calc_to_text[current];
+            out += entry.text;
+            walk.column += entry.width;
+            walk.position++;
+        } else {
+            out += static_cast<char>(current);
+            walk.column++;
+            walk.position++;
+        }
+    }
+}

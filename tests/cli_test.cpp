@@ -1,0 +1,210 @@
+// Runs the built varlex in a temporary folder and checks its exit status,
+// both console streams and the output file byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "fixtures.h"
+
+using namespace std::literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BANNER = "\t----------------------------------------------------------------\n"
+                           "\t       VARLEX 1.0 - TI-92 Graph Link Text Variable converter\n"
+                           "\t----------------------------------------------------------------\n"
+                           "\n";
+
+const std::string USAGE =
+    "\n"
+    "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
+    "\n"
+    "Its syntax is:\n"
+    "\n"
+    "VARLEX <input-file> <output-file> [/c] [/w[NNN]]\n"
+    "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
+    "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
+    "                  (auto detection)\n"
+    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode)\n"
+    "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+    "  /w            - enable word wrapping; line length will be 37 characters in\n"
+    "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
+    "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "\n";
+
+struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("varlex-"s + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs varlex with the arguments (shell words) inside the folder; feed,
+    // when given, is a shell command whose output is piped into varlex.
+    outcome run(const std::string &arguments, const std::string &feed = "")
+    {
+        const std::string command = "cd '" + dir_.string() + "' && " + feed +
+                                    (feed.empty() ? "" : " | ") + VARLEX_BINARY " " + arguments +
+                                    " >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
+    }
+
+    // Runs varlex with both streams in one file, and returns that file.
+    std::string run_merged(const std::string &arguments)
+    {
+        const std::string command =
+            "cd '" + dir_.string() + "' && " VARLEX_BINARY " " + arguments + " >both 2>&1";
+        EXPECT_NE(std::system(command.c_str()), -1);
+        return read("both");
+    }
+
+    void write(const std::string &name, const std::string &content)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+    void write(const std::string &name, const bytes &content) { write(name, to_string(content)); }
+
+    std::string read(const std::string &name)
+    {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string &name) { return fs::exists(dir_ / name); }
+
+    fs::path dir_;
+};
+
+std::string warning(const std::string &reason)
+{
+    return "Warning: Invalid TI-92 Graph Link Text File (" + reason + ")\n";
+}
+
+}  // namespace
+
+TEST_F(Cli, TooFewArgumentsShowTheUsage)
+{
+    for (const char *arguments : {"", "in.txt"}) {
+        write("in.txt", "abc"s);
+        const outcome r = run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + USAGE);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Cli, MissingInputIsReportedBeforeTheOptions)
+{
+    const outcome r = run("missing.txt out.92t /x");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER);
+    EXPECT_EQ(r.err, "\nCan't open input file `missing.txt' : No such file or directory\n\n");
+    EXPECT_FALSE(exists("out.92t"));
+}
+
+TEST_F(Cli, InvalidOptionLeavesTheOutputUntouched)
+{
+    write("in.txt", "abc"s);
+    write("out.92t", "old contents"s);
+    for (const char *options : {"/x", "/c /w40 /w1001", "/C", "-cc", "/w0", "/w-3", "/"}) {
+        const outcome r = run("in.txt out.92t "s + options);
+        const std::string last = std::string(options).substr(std::string(options).rfind(' ') + 1);
+        EXPECT_EQ(r.status, 1) << options;
+        EXPECT_EQ(r.out, BANNER + USAGE) << options;
+        EXPECT_EQ(r.err, "\nInvalid argument: `" + last + "'\n\n") << options;
+        EXPECT_EQ(read("out.92t"), "old contents");
+    }
+}
+
+TEST_F(Cli, DirectoryAsInputNamesTheCause)
+{
+    fs::create_directory(dir_ / "folder");
+    const outcome r = run("folder out.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nCan't read input file : Is a directory\n\n");
+    EXPECT_FALSE(exists("out.txt"));
+}
+
+TEST_F(Cli, UncreatableOutputIsReported)
+{
+    write("in.txt", "abc"s);
+    const outcome r = run("in.txt no/such/dir.92t");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER);
+    EXPECT_EQ(r.err,
+              "\nCan't create output file `no/such/dir.92t' : No such file or directory\n\n");
+}
+
+TEST_F(Cli, DecodesAVariableToDosText)
+{
+    write("in.92t", graph_link_file("first line\x0D\x20second \x16 line"));
+    const outcome r = run("in.92t out.txt /c");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Converting: 92T --> TXT ... done.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("out.txt"), "first line\r\nsecond -> line");
+}
+
+TEST_F(Cli, WarningsStandBetweenProgressAndDone)
+{
+    bytes file = graph_link_file("text");
+    file[0x5B] = 'T';  // checksum no longer matches
+    file.push_back('!');
+    write("in.92t", file);
+    const outcome r = run("in.92t out.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warning("bad filelength specification") + warning("bad checksum"));
+    EXPECT_EQ(read("out.txt"), "Text");
+    EXPECT_EQ(run_merged("in.92t out.txt"), BANNER + "Converting: 92T --> TXT ..." +
+                                                warning("bad filelength specification") +
+                                                warning("bad checksum") + " done.\n");
+}
+
+TEST_F(Cli, ShortGraphLinkFilesGiveAnEmptyText)
+{
+    for (std::size_t keep : {10, 0x4C, 0x5A, 0x5B}) {
+        const bytes file = graph_link_file("abc");
+        write("in.92t", bytes(file.begin(), file.begin() + keep));
+        const outcome r = run("in.92t out.txt /w");
+        EXPECT_EQ(r.status, 0) << keep;
+        EXPECT_EQ(r.err, warning("bad filelength specification") +
+                             warning("variable type is not `TEXT'") + warning("bad checksum"))
+            << keep;
+        EXPECT_TRUE(exists("out.txt"));
+        EXPECT_EQ(read("out.txt"), "") << keep;
+    }
+}
+
+TEST_F(Cli, SameFileIsConvertedInPlace)
+{
+    write("notes", graph_link_file("in place"));
+    EXPECT_EQ(run("notes notes").status, 0);
+    EXPECT_EQ(read("notes"), "in place");
+}
+
+TEST_F(Cli, FailedWritesAreReported)
+{
+    write("in.92t", graph_link_file("abc"));
+    const outcome r = run("in.92t /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER + "Converting: 92T --> TXT ...");
+    EXPECT_EQ(r.err, "\nCan't write output file : No space left on device\n\n");
+
+}
+

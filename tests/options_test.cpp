@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "driver/options.h"
+
+TEST(ApplyOption, AcceptsOnlyTheListedForms)
+{
+    struct {
+        const char *argument;
+        bool accepted;
+        std::int32_t line_length;
+        bool convert;
+    } cases[] = {
+        {"/c", true, 0, true},
+        {"-c", true, 0, true},
+        {"/w", true, -1, false},
+        {"-w", true, -1, false},
+        {"/w40", true, 40, false},
+        {"-w1", true, 1, false},
+        {"/w1000", true, 1000, false},
+        {"/w+5", true, 5, false},
+        {"/w 12", true, 12, false},
+        {"/w12abc", true, 12, false},
+        {"/w007", true, 7, false},
+        {"/w1001", false, 0, false},
+        {"/w0", false, 0, false},
+        {"/w-3", false, 0, false},
+        {"/w-0", false, 0, false},
+        {"/wabc", false, 0, false},
+        {"/w+", false, 0, false},
+        {"/w ", false, 0, false},
+        {"/w99999999999999999999", false, 0, false},
+        {"/w-2147483648", false, 0, false},
+        {"/w4294967336", false, 0, false},
+        {"/C", false, 0, false},
+        {"/W", false, 0, false},
+        {"-x", false, 0, false},
+        {"/", false, 0, false},
+        {"-", false, 0, false},
+        {"", false, 0, false},
+        {"-cc", false, 0, false},
+        {"c", false, 0, false},
+        {"w40", false, 0, false},
+        {"\\w", false, 0, false},
+    };
+    for (const auto &c : cases) {
+        conversion_settings s;
+        EXPECT_EQ(apply_option(c.argument, s), c.accepted) << c.argument;
+        EXPECT_EQ(s.line_length, c.line_length) << c.argument;
+        EXPECT_EQ(s.convert_charset, c.convert) << c.argument;
+    }
+}
+
+TEST(ApplyOption, LaterWrapOptionsReplaceEarlierOnes)
+{
+    conversion_settings s;
+    ASSERT_TRUE(apply_option("/w", s));
+    ASSERT_TRUE(apply_option("/w40", s));
+    EXPECT_EQ(s.line_length, 40);
+    ASSERT_TRUE(apply_option("-w", s));
+    EXPECT_EQ(s.line_length, -1);
+    EXPECT_FALSE(apply_option("/w0", s));
+    EXPECT_EQ(s.line_length, -1);
+}
