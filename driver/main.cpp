@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "driver/options.h"
 #include "graphlink/decode.h"
+#include "graphlink/encode.h"
 #include "graphlink/layout.h"
 
 #ifndef VARLEX_VERSION
@@ -162,6 +164,15 @@ void flush_output(run_state &run)
         fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
 }
 
+local_time read_clock()
+{
+    const std::time_t now = std::time(nullptr);
+    const std::tm *t = std::localtime(&now);
+    if (t == nullptr)
+        return {1, 1, 1970, 0, 0};
+    return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
+}
+
 // 92T-->TXT: the checks' warnings, then the text, written in parts.
 void convert_to_text(run_state &run)
 {
@@ -181,10 +192,25 @@ void convert_to_text(run_state &run)
     std::fputs(" done.\n", stdout);
 }
 
-// TXT-->92T is not there yet: only Graph Link files are converted.
-void convert_to_variable(run_state &)
+// TXT-->92T: the whole file is built in memory, then written at once.
+void convert_to_variable(run_state &run)
 {
-    fatal("\nNot a TI-92 Graph Link file: text input is not supported yet.\n\n");
+    std::fputs("Converting: TXT --> 92T ...", stdout);
+    encode_result result;
+    try {
+        result = encode_text(run.input_data, run.settings, run.output_name, read_clock());
+    } catch (const std::bad_alloc &) {
+        fatal("\nNot enough DPMI memory, to store output file.\n\n");
+    }
+    if (result.too_long)
+        fatal("\nText too long for a TI-92 Text Variable (at most 65530 bytes).\n\n");
+    if (result.zero_byte)
+        warn("Warning: zero byte at offset %zu ends the text\n", *result.zero_byte);
+
+    write_output(run, result.file.data(), result.file.size());
+    flush_output(run);
+    std::fputs("done.\n", stdout);
+    std::printf("TI-92 Text Variable is %zu bytes.\n", result.block_length);
 }
 
 }  // namespace

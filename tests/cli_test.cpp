@@ -132,6 +132,18 @@ TEST_F(Cli, InvalidOptionLeavesTheOutputUntouched)
     }
 }
 
+TEST_F(Cli, FileNamesMayLookLikeOptions)
+{
+    write("-w", "abc"s);
+    const outcome r = run("-w -c /c");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              BANNER + "Converting: TXT --> 92T ...done.\nTI-92 Text Variable is 10 bytes.\n");
+    const std::string file = read("-c");
+    ASSERT_EQ(file.size(), 98u);
+    EXPECT_EQ(file.substr(0x40, 8), "-c\0\0\0\0\0\0"s);
+}
+
 TEST_F(Cli, DirectoryAsInputNamesTheCause)
 {
     fs::create_directory(dir_ / "folder");
@@ -206,5 +218,70 @@ TEST_F(Cli, FailedWritesAreReported)
     EXPECT_EQ(r.out, BANNER + "Converting: 92T --> TXT ...");
     EXPECT_EQ(r.err, "\nCan't write output file : No space left on device\n\n");
 
+    write("in.txt", "abc"s);
+    const outcome e = run("in.txt /dev/full");
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.out, BANNER + "Converting: TXT --> 92T ...");
+    EXPECT_EQ(e.err, "\nCan't write output file : No space left on device\n\n");
 }
 
+TEST_F(Cli, ReadsInputFromAPipe)
+{
+    const outcome r = run("/dev/stdin piped.92t", "printf 'Hi\\r\\n'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("piped.92t").substr(0x56), "\x00\x09\x00\x01\x20Hi\x0D\x20\x00\xE0\xE8\x01"s);
+    EXPECT_EQ(read("piped.92t").substr(0x40, 8), "piped\0\0\0"s);
+}
+
+// The comment carries the local date and time of the conversion.
+std::string comment_at(std::time_t t)
+{
+    char text[64];
+    std::strftime(text, sizeof text, "Converted by VARLEX: %m.%d.%Y %H:%M   ", std::localtime(&t));
+    return text;
+}
+
+TEST_F(Cli, EncodesATextIntoAVariable)
+{
+    write("in.txt", "Notes\r\n\tindented\r\n"s);
+    const std::time_t before = std::time(nullptr);
+    const outcome r = run("in.txt C:\\\\TI\\\\NOTES.92T");
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              BANNER + "Converting: TXT --> 92T ...done.\nTI-92 Text Variable is 32 bytes.\n");
+    EXPECT_EQ(r.err, "");
+
+    const std::string file = read("C:\\TI\\NOTES.92T");
+    bytes expected = graph_link_file("Notes\x0D\x20        indented\x0D\x20", "NOTES");
+    const std::string comment = file.substr(0x12, 40);
+    EXPECT_TRUE(comment == comment_at(before) || comment == comment_at(after)) << comment;
+    std::copy(comment.begin(), comment.end(), expected.begin() + 0x12);
+    EXPECT_EQ(file, to_string(expected));
+}
+
+TEST_F(Cli, ZeroByteEndsTheTextWithAWarning)
+{
+    write("in.txt", "ab\0cd"s);
+    const outcome r = run("in.txt out.92t");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Warning: zero byte at offset 2 ends the text\n");
+    EXPECT_EQ(read("out.92t").substr(0x56), "\x00\x07\x00\x01\x20"
+                                            "ab\x00\xE0\xCB\x01"s);
+    EXPECT_EQ(run_merged("in.txt out.92t"),
+              BANNER + "Converting: TXT --> 92T ...Warning: zero byte at offset 2 ends the text\n"
+                       "done.\nTI-92 Text Variable is 9 bytes.\n");
+}
+
+TEST_F(Cli, TooLongTextLeavesAnEmptyOutput)
+{
+    write("in.txt", std::string(65531, 'a'));
+    write("out.92t", "old contents"s);
+    const outcome r = run("in.txt out.92t");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER + "Converting: TXT --> 92T ...");
+    EXPECT_EQ(r.err, "\nText too long for a TI-92 Text Variable (at most 65530 bytes).\n\n");
+    EXPECT_TRUE(exists("out.92t"));
+    EXPECT_EQ(read("out.92t"), "");
+}

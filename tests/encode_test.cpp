@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "graphlink/decode.h"
+#include "graphlink/encode.h"
+
+using namespace std::literals;
+
+namespace {
+
+constexpr local_time SUMMER_1998 = {6, 21, 1998, 14, 5};
+
+encode_result encode(std::string_view text, std::int32_t line_length = 0, bool convert = false,
+                     std::string_view name = "notes")
+{
+    return encode_text(to_bytes(text), {line_length, convert, 8}, name, SUMMER_1998);
+}
+
+// The variable block of the encoded file.
+std::string block_of(const encode_result &r)
+{
+    return std::string(r.file.begin() + 0x56, r.file.end() - 2);
+}
+
+// The text inside the block.
+std::string text_of(const encode_result &r)
+{
+    const std::string block = block_of(r);
+    return block.substr(5, block.size() - 7);
+}
+
+}  // namespace
+
+TEST(EncodeText, BuildsTheWholeFile)
+{
+    const encode_result r = encode("abc");
+    const bytes expected = [] {
+        bytes f = graph_link_file("abc", "notes");
+        const std::string comment = "Converted by VARLEX: 06.21.1998 14:05   ";
+        std::copy(comment.begin(), comment.end(), f.begin() + 0x12);
+        return f;
+    }();
+    EXPECT_EQ(r.file, expected);
+    EXPECT_EQ(block_of(r), "\x00\x08\x00\x01\x20"
+                           "abc\x00\xE0"sv);
+    EXPECT_EQ(r.block_length, 10u);
+    EXPECT_EQ(r.file.size(), 98u);
+    EXPECT_EQ(r.file[r.file.size() - 2], 0x2F);
+    EXPECT_EQ(r.file[r.file.size() - 1], 0x02);
+    EXPECT_FALSE(r.zero_byte);
+    EXPECT_TRUE(validate_variable_file(r.file).empty());
+}
+
+TEST(EncodeText, EmptyInputGivesAnEmptyVariable)
+{
+    const encode_result r = encode("");
+    EXPECT_EQ(block_of(r), "\x00\x05\x00\x01\x20\x00\xE0"sv);
+    EXPECT_EQ(r.file.size(), 95u);
+    EXPECT_EQ(r.file[0x4C], 95);
+    EXPECT_EQ(r.file[93], 0x06);
+    EXPECT_EQ(r.file[94], 0x01);
+}
+
+TEST(EncodeText, LineEndsTabsAndWrapping)
+{
+    struct {
+        std::string_view text;
+        std::int32_t line_length;
+        std::string_view expected;
+    } cases[] = {
+        // CR LF and LF become a calculator line end; a lone CR is dropped.
+        {"Hi\r\n", 0, "Hi\x0D\x20"},
+        {"Hi\n", 0, "Hi\x0D\x20"},
+        {"a\r\nb\nc\rd", 0,
+         "a\x0D\x20"
+         "b\x0D\x20"
+         "cd"},
+        // Tabs run to the next stop of 8 columns.
+        {"\tx", 0, "        x"},
+        {"abc\tx", 0, "abc     x"},
+        {"abcdefg\tx", 0, "abcdefg x"},
+        {"abcdefgh\tx", 0, "abcdefgh        x"},
+        // Wrapping drops the blank that a break replaces.
+        {"aaaa bbbb", 5,
+         "aaaa\x0D\x20"
+         "bbbb"},
+        {"abcdefgh", 5,
+         "abcde\x0D\x20"
+         "fgh"},
+        // A full line is not followed by an empty one.
+        {"abcde\r\nxy", 5, "abcde\x0D\x20xy"},
+        {"abcde\nxy", 5, "abcde\x0D\x20xy"},
+        {"abcde\rxy", 5, "abcde\x0D\x20xy"},
+        // Blanks and tabs before a line end are dropped when wrapping,
+        // written (tabs as blanks) when not.
+        {"ab \t \r\ncd", 10,
+         "ab\x0D\x20"
+         "cd"},
+        {"ab \t \ncd", 10,
+         "ab\x0D\x20"
+         "cd"},
+        {"ab \t \r\ncd", 0,
+         "ab       \x0D\x20"
+         "cd"},
+        // Blanks before a lone CR: the break takes the CR, never the next byte.
+        {"ab  \rcd", 10,
+         "ab\x0D\x20"
+         "cd"},
+        {"ab  \r", 10, "ab\x0D\x20"},
+        // An LF ends the word that the look-ahead measures.
+        {"aa bb\ncccccc", 8,
+         "aa bb\x0D\x20"
+         "cccccc"},
+        // Tabs in the look-ahead count to the next stop.
+        {"a\tbcdefgh", 15, "a       bcdefgh"},
+        {"a\tbcdefghi", 15,
+         "a\x0D\x20"
+         "bcdefghi"},
+        // A bare /w wraps at 37.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b", -1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bb", -1,
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\x0D\x20"
+         "bb"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text_of(encode(c.text, c.line_length)), c.expected)
+            << "text \"" << c.text << "\" line length " << c.line_length;
+}
+
+TEST(EncodeText, CharacterSetConversion)
+{
+    EXPECT_EQ(text_of(encode("a|~\x7F\x80\x9E\xB3\xDB\xE0\xFE\xFF", 0, true)),
+              "a\xA6~\x84\xC7\x50\x7C\x10\x80\x10\x20");
+    EXPECT_EQ(text_of(encode("a|\x80\xFF", 0, false)), "a|\x80\xFF");
+    for (int b = 0; b < 0x7C; b++)
+        EXPECT_EQ(text_to_calc[b], b);
+}
+
+TEST(EncodeText, ZeroByteEndsTheText)
+{
+    const encode_result r = encode("ab\0cd\0"sv);
+    EXPECT_EQ(text_of(r), "ab");
+    ASSERT_TRUE(r.zero_byte);
+    EXPECT_EQ(*r.zero_byte, 2u);
+    EXPECT_EQ(*encode("\0"sv).zero_byte, 0u);
+}
+
+TEST(EncodeText, TextsBeyond65530BytesAreRefused)
+{
+    const encode_result full = encode(std::string(65530, 'a'));
+    ASSERT_FALSE(full.too_long);
+    EXPECT_EQ(full.block_length, 65537u);
+    EXPECT_EQ(full.file[0x56], 0xFF);
+    EXPECT_EQ(full.file[0x57], 0xFF);
+    EXPECT_TRUE(validate_variable_file(full.file).empty());
+
+    EXPECT_TRUE(encode(std::string(65531, 'a')).too_long);
+    EXPECT_TRUE(encode(std::string(65529, 'a') + "\n").too_long);
+    EXPECT_TRUE(encode(std::string(65529, 'a') + "\t").too_long);
+    // Breaks add a byte each: within the limit as text, beyond it as a variable.
+    EXPECT_TRUE(encode(std::string(65000, 'a'), 10).too_long);
+    // A zero byte after the limit is never reached.
+    const encode_result cut = encode(std::string(70000, 'a') + "\0"s);
+    EXPECT_TRUE(cut.too_long);
+    EXPECT_FALSE(cut.zero_byte);
+    EXPECT_TRUE(cut.file.empty());
+}
+
+TEST(VariableName, FollowsTheLastSeparatorAndStopsAtADot)
+{
+    struct {
+        std::string_view output_name;
+        std::string_view expected;  // eight bytes
+    } cases[] = {
+        {"C:\\TI\\NOTES.TXT", "NOTES\0\0\0"sv},
+        {"memo", "memo\0\0\0\0"sv},
+        {"a.b.c", "a\0\0\0\0\0\0\0"sv},
+        {"verylongname.txt", "verylong"},
+        {"dir/sub/file.92t", "file\0\0\0\0"sv},
+        {"a/b:c", "b:c\0\0\0\0\0"sv},
+        {"x:\\a/b\\c", "c\0\0\0\0\0\0\0"sv},
+        {"a\\b:c", "c\0\0\0\0\0\0\0"sv},
+        {"dir/", "\0\0\0\0\0\0\0\0"sv},
+        {".hidden", "\0\0\0\0\0\0\0\0"sv},
+        {"", "\0\0\0\0\0\0\0\0"sv},
+    };
+    for (const auto &c : cases) {
+        const auto field = variable_name(c.output_name);
+        EXPECT_EQ(std::string(field.begin(), field.end()), c.expected) << c.output_name;
+    }
+}
+
+TEST(ConvertedComment, IsFortyCharactersMonthFirst)
+{
+    EXPECT_EQ(converted_comment(SUMMER_1998), "Converted by VARLEX: 06.21.1998 14:05   ");
+    EXPECT_EQ(converted_comment({12, 1, 2026, 0, 59}), "Converted by VARLEX: 12.01.2026 00:59   ");
+}
+
+// Text without tabs, trailing blanks, lone CRs or over-long lines comes
+// back as it went in, with CR LF line ends.
+TEST(EncodeText, RoundTripsThroughDecoding)
+{
+    for (std::string_view text :
+         {"", "one line", "two\r\nlines\r\n", "unix\nends\n", "x\r\n\r\ny"}) {
+        for (bool convert : {false, true}) {
+            const encode_result r = encode(text, 0, convert);
+            const byte_span t = variable_text(r.file);
+            decode_walk walk;
+            std::string out;
+            decode_variable(t, {0, convert, 8}, walk, t.size(), out);
+            std::string expected;
+            for (char c : text)
+                expected += c == '\n' && (expected.empty() || expected.back() != '\r')
+                                ? "\r\n"s
+                                : std::string(1, c);
+            EXPECT_EQ(out, expected) << text;
+        }
+    }
+}
