@@ -5,14 +5,16 @@
 // This file does the files, the console and the exit status; the conversions
 // themselves work on bytes in memory.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +33,8 @@ namespace {
 // Everything one run works on.
 struct run_state {
     conversion_settings settings;
-    std::vector<std::uint8_t> input_data;
+    std::unique_ptr<std::uint8_t[]> input_data;  // input_length bytes, then room to grow
+    std::size_t input_length = 0;
     const char *input_name = nullptr;
     const char *output_name = nullptr;
     std::FILE *input = nullptr;
@@ -125,27 +128,28 @@ std::size_t input_file_length(std::FILE *input)
 // stream, so pipes and files whose length is unknown load as well.
 void load_input(run_state &run)
 {
-    std::vector<std::uint8_t> &data = run.input_data;
-    std::size_t loaded = 0;
+    std::size_t capacity = FIRST_READ;
     try {
-        data.resize(FIRST_READ);
+        run.input_data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
         for (;;) {
-            const std::size_t got =
-                std::fread(data.data() + loaded, 1, data.size() - loaded, run.input);
-            loaded += got;
+            run.input_length += std::fread(run.input_data.get() + run.input_length, 1,
+                                           capacity - run.input_length, run.input);
             if (std::ferror(run.input))
                 fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
             if (std::feof(run.input))
                 break;
-            if (loaded == data.size()) {
-                const std::size_t length = loaded == FIRST_READ ? input_file_length(run.input) : 0;
-                data.resize(std::max(length + 1, 2 * data.size()));
+            if (run.input_length == capacity) {
+                const std::size_t length =
+                    capacity == FIRST_READ ? input_file_length(run.input) : 0;
+                if (capacity > SIZE_MAX / 2 || length == SIZE_MAX)
+                    throw std::bad_alloc();
+                capacity = std::max(length + 1, 2 * capacity);
+                auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+                std::memcpy(grown.get(), run.input_data.get(), run.input_length);
+                run.input_data = std::move(grown);
             }
         }
-        data.resize(loaded);
     } catch (const std::bad_alloc &) {
-        fatal("\nNot enough DPMI memory, to load input file.\n\n");
-    } catch (const std::length_error &) {
         fatal("\nNot enough DPMI memory, to load input file.\n\n");
     }
 }
@@ -177,16 +181,17 @@ local_time read_clock()
 void convert_to_text(run_state &run)
 {
     std::fputs("Converting: 92T --> TXT ...", stdout);
-    for (std::string_view reason : validate_variable_file(run.input_data))
+    const byte_span data(run.input_data.get(), run.input_length);
+    for (std::string_view reason : validate_variable_file(data))
         warn_invalid(reason);
 
-    const byte_span text = variable_text(run.input_data);
+    const byte_span text = variable_text(data);
     decode_walk walk;
-    std::string out;
+    std::vector<char> out(decode_room(std::min(text.size(), DECODE_CHUNK)));
     while (walk.position < text.size()) {
-        out.clear();
-        decode_variable(text, run.settings, walk, walk.position + DECODE_CHUNK, out);
-        write_output(run, out.data(), out.size());
+        const std::size_t written =
+            decode_variable(text, run.settings, walk, walk.position + DECODE_CHUNK, out);
+        write_output(run, out.data(), written);
     }
     flush_output(run);
     std::fputs(" done.\n", stdout);
@@ -198,7 +203,8 @@ void convert_to_variable(run_state &run)
     std::fputs("Converting: TXT --> 92T ...", stdout);
     encode_result result;
     try {
-        result = encode_text(run.input_data, run.settings, run.output_name, read_clock());
+        result = encode_text({run.input_data.get(), run.input_length}, run.settings,
+                             run.output_name, read_clock());
     } catch (const std::bad_alloc &) {
         fatal("\nNot enough DPMI memory, to store output file.\n\n");
     }
@@ -244,7 +250,7 @@ int main(int argc, char *argv[])
     if (run.output == nullptr)
         fatal("\nCan't create output file `%s' : %s\n\n", run.output_name, std::strerror(errno));
 
-    if (is_graph_link_file(run.input_data))
+    if (is_graph_link_file({run.input_data.get(), run.input_length}))
         convert_to_text(run);
     else
         convert_to_variable(run);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int32_t MAX_LINE_LENGTH = 1000;
-
 bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -1,6 +1,9 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "plain.h"
 
 // clang-format off
 constexpr std::array<text_entry, 256> calc_to_text = {{
@@ -60,6 +63,118 @@ namespace {
 constexpr std::uint8_t LINE_END = 0x0D;
 constexpr std::uint8_t BLANK = 0x20;
 
+// Writes the DOS text of one calculator byte and counts its columns.
+inline void put_text(std::uint8_t b, bool convert_charset, char *&out, std::int64_t &column)
+{
+    if (convert_charset) {
+        const text_entry &entry = calc_to_text[b];
+        std::memcpy(out, entry.text, sizeof entry.text);
+        out += entry.length;
+        column += entry.width;
+    } else {
+        *out++ = static_cast<char>(b);
+        column++;
+    }
+}
+
+inline void put_line_break(char *&out, std::int64_t &column)
+{
+    *out++ = '\r';
+    *out++ = '\n';
+    column = 1;
+}
+
+// The calculator bytes that decode to one byte of one column.
+bool decodes_to_one_byte(std::uint8_t b, bool convert_charset)
+{
+    return b != LINE_END && (!convert_charset || calc_to_text[b].length == 1);
+}
+
+// Copies, byte for byte, the blanks and word bytes from the walk's position
+// that stay on the current line: the common case, with no look-ahead. It
+// stops at a line end, at a byte whose text is longer than one byte, at the
+// end of the text or where the line is full, and then settles what the
+// blanks it wrote leave open, as the break test would have at the first
+// blank of a run: a word that no longer fits moves to the next line with the
+// blanks before it dropped; a run of blanks that reaches past the line's end
+// is dropped with the line end behind it. Anything else it leaves to the
+// general step, rewinding to the start of a run whose fate depends on what it
+// stopped at. Without wrapping it stops at stop. Returns true when the walk
+// can go on with another stretch.
+bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset, decode_walk &walk,
+                 char *&out, std::size_t stop)
+{
+    const std::size_t start = walk.position;
+    const std::uint8_t *const t = text.data() + start;
+    auto *const o = reinterpret_cast<std::uint8_t *>(out);
+    std::size_t len = text.size() - start;
+    if (line_length != 0)
+        len = std::min<std::size_t>(len, std::max<std::int64_t>(line_length - walk.column + 1, 0));
+    else
+        len = std::min(len, stop - start);
+
+    std::size_t i = 0;
+    while (i < len) {
+        i += copy_plain_ascii(t + i, len - i, text.size() - start - i, o + i);
+        if (i == len || !decodes_to_one_byte(t[i], convert_charset))
+            break;
+        o[i] = static_cast<std::uint8_t>(convert_charset ? calc_to_text[t[i]].text[0] : t[i]);
+        i++;
+    }
+    const std::size_t x = start + i;
+    const auto keep = [&](std::size_t upto) {
+        out += upto - start;
+        walk.column += static_cast<std::int64_t>(upto - start);
+        walk.position = upto;
+    };
+    const auto line_break = [&](std::size_t upto, std::size_t next) {
+        out += upto - start;
+        put_line_break(out, walk.column);
+        walk.position = next;
+    };
+    if (x == text.size() || line_length == 0) {
+        keep(x);
+        return false;
+    }
+
+    // The word in progress at x began at word; a run of blanks before it in
+    // this stretch began at run.
+    std::size_t word = x;
+    while (word > start && text[word - 1] != BLANK)
+        word--;
+    std::size_t run = word;
+    while (run > start && text[run - 1] == BLANK)
+        run--;
+    const bool run_before_word = run < word;
+
+    const std::uint8_t b = text[x];
+    if (i == len && decodes_to_one_byte(b, convert_charset)) {
+        if (b == BLANK) {
+            // A run reaches past the line's end: it goes, with a line end behind it.
+            std::size_t q = x;
+            while (q < text.size() && text[q] == BLANK)
+                q++;
+            if (q < text.size() && text[q] == LINE_END)
+                q = std::min(q + 2, text.size());
+            line_break(word == x ? run : x, q);
+        } else if (run_before_word) {
+            line_break(run, word);  // the word moves to the next line
+        } else {
+            line_break(x, x);  // a word longer than the line is cut
+        }
+        return true;
+    }
+    if (b == LINE_END) {
+        // Blanks that end a line go with it.
+        line_break(run_before_word && word == x ? run : x, std::min(x + 2, text.size()));
+        return true;
+    }
+    // A word that goes on past x waits, with the run before it, for the
+    // general step.
+    keep(run_before_word ? run : x);
+    return false;
+}
+
 }  // namespace
 
 bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_charset,
@@ -69,9 +184,6 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_
         return false;
     if (text[walk.position] != BLANK)
         return walk.column > line_length;
-    // Every blank of a run that fits with the next word fits as well.
-    if (walk.position < walk.fits_until)
-        return false;
 
     std::int64_t k = walk.column;
     std::size_t q = walk.position;
@@ -93,36 +205,47 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_
         walk.position = word;
         return true;
     }
-    walk.fits_until = word;
     return false;
 }
 
 // A line end (0x0D and the next line's attribute byte) becomes CR LF; a 0x0D
 // that is the text's last byte still ends its line, and the walk stops there.
-void decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
-                     std::size_t stop, std::string &out)
+// Where the break test lets a byte through, the rest of its word (and, for a
+// blank, the rest of its run) goes out in one loop: none of it can need a
+// break that the test would not see coming.
+std::size_t decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
+                            std::size_t stop, std::span<char> out)
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
+    const bool convert = settings.convert_charset;
     stop = std::min(stop, text.size());
+    char *o = out.data();
+
     while (walk.position < stop) {
-        const std::uint8_t current = text[walk.position];
-        if (current == LINE_END) {
-            out += "\r\n";
-            walk.column = 1;
-            walk.position = std::min(walk.position + 2, text.size());
-        } else if (need_break_decoding(text, line_length, settings.convert_charset, walk)) {
-            out += "\r\n";
-            walk.column = 1;
-        } else if (settings.convert_charset) {
-            const text_entry &entry = calc_to_text[current];
-            out += entry.text;
-            walk.column += entry.width;
-            walk.position++;
+        if (put_stretch(text, line_length, convert, walk, o, stop))
+            continue;
+        if (walk.position >= stop)
+            break;
+        // The general step, for what the stretch leaves. It works on copies
+        // of the walk, which the output's stores cannot alias.
+        std::size_t pos = walk.position;
+        std::int64_t column = walk.column;
+        if (text[pos] == LINE_END) {
+            put_line_break(o, column);
+            pos = std::min(pos + 2, text.size());
+        } else if (need_break_decoding(text, line_length, convert, walk)) {
+            put_line_break(o, column);
+            pos = walk.position;
         } else {
-            out += static_cast<char>(current);
-            walk.column++;
-            walk.position++;
+            while (pos < stop && text[pos] == BLANK)
+                put_text(text[pos++], convert, o, column);
+            while (pos < stop && text[pos] != BLANK && text[pos] != LINE_END &&
+                   (line_length == 0 || column <= line_length))
+                put_text(text[pos++], convert, o, column);
         }
+        walk.position = pos;
+        walk.column = column;
     }
+    return static_cast<std::size_t>(o - out.data());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "plain.h"
+
 // Code page 437 to the TI-92 character set. Tabs, line ends and zero bytes
 // never reach it.
 // clang-format off
@@ -35,6 +37,16 @@ constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
 constexpr std::uint8_t CALC_ATTRIBUTE = 0x20;
 
+// Tab stops of the walk; no option changes them.
+constexpr std::int64_t tab_width = 8;
+
+// The file is built in one buffer: header, block, checksum. The block's
+// text may run past the largest legal size by what one step of the walk can
+// add before the walk notices (a line written ahead of its wrap decision, a
+// tab, a line end), so the walk can stop at the first step that passes it.
+constexpr std::size_t TEXT_START = HEADER_SIZE + 5;
+constexpr std::size_t FILE_CAPACITY = TEXT_START + MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64;
+
 bool is_blank_or_tab(std::uint8_t b)
 {
     return b == BLANK || b == TAB;
@@ -42,7 +54,7 @@ bool is_blank_or_tab(std::uint8_t b)
 
 bool ends_word(std::uint8_t b)
 {
-    return b == BLANK || b == TAB || b == CARRIAGE_RETURN || b == LINE_FEED;
+    return b <= BLANK && (b == BLANK || b == TAB || b == CARRIAGE_RETURN || b == LINE_FEED);
 }
 
 // The look-ahead keeps tab stops every 8 columns: the next column 8j + 1.
@@ -51,9 +63,161 @@ std::int64_t next_tab_stop(std::int64_t column)
     return (column - 1) / 8 * 8 + 9;
 }
 
+// Writes a run of blanks and tabs, tabs as blanks up to the next tab stop.
+// Returns the position behind it; it stops early once the block is full.
+std::size_t put_run(byte_span text, std::size_t pos, std::uint8_t *&out, const std::uint8_t *limit,
+                    std::int64_t &column)
+{
+    for (; pos < text.size() && is_blank_or_tab(text[pos]) && out <= limit; pos++) {
+        if (text[pos] == BLANK) {
+            *out++ = BLANK;
+            column++;
+        } else {
+            do
+                *out++ = BLANK;
+            while (column++ % tab_width != 0);
+        }
+    }
+    return pos;
+}
+
+// Writes the bytes of a word that stay on the line (each takes one column),
+// mapped with the character set conversion. Returns the position behind
+// them; it stops early once the block is full.
+std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
+                     bool convert_charset, std::uint8_t *&out, const std::uint8_t *limit,
+                     std::int64_t &column)
+{
+    std::size_t end = text.size();
+    if (line_length != 0)
+        end = pos +
+              std::min<std::size_t>(end - pos, std::max<std::int64_t>(line_length - column + 1, 0));
+    const std::size_t room = out <= limit ? static_cast<std::size_t>(limit + 1 - out) : 0;
+    end = pos + std::min(end - pos, room);
+
+    const std::size_t start = pos;
+    std::uint8_t *o = out;
+    if (convert_charset) {
+        for (; pos < end && !ends_word(text[pos]); pos++)
+            *o++ = text_to_calc[text[pos]];
+    } else {
+        for (; pos < end && !ends_word(text[pos]); pos++)
+            *o++ = text[pos];
+    }
+    out = o;
+    column += static_cast<std::int64_t>(pos - start);
+    return pos;
+}
+
+// Copies, byte for byte, the blanks and word bytes from the walk's position
+// that stay on the current line: the common case, with no look-ahead. It
+// stops at a control byte (tab, CR, LF and the like), at the end of the text
+// or where the line is full, and then settles what the spaces it wrote
+// leave open, as the break test would have at the first blank of a run:
+// a word that no longer fits moves to the next line with the blanks before
+// it dropped; a run of blanks that reaches past the line's end is dropped
+// with the line end behind it. Anything else it leaves to the general step,
+// rewinding to the start of a run whose fate depends on what it stopped at.
+// Returns true when the walk can go on with another stretch.
+bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset, encode_walk &walk,
+                 std::uint8_t *&out, const std::uint8_t *limit)
+{
+    const std::size_t start = walk.position;
+    const std::uint8_t *const t = text.data() + start;
+    std::uint8_t *const o = out;
+    std::size_t len = text.size() - start;
+    if (line_length != 0)
+        len = std::min<std::size_t>(len, std::max<std::int64_t>(line_length - walk.column + 1, 0));
+    else
+        len = std::min<std::size_t>(len, o <= limit ? limit + 1 - o : 0);
+
+    std::size_t i = 0;
+    while (i < len) {
+        i += copy_plain_ascii(t + i, len - i, text.size() - start - i, o + i);
+        if (i == len || t[i] < BLANK)
+            break;
+        o[i] = convert_charset ? text_to_calc[t[i]] : t[i];
+        i++;
+    }
+    const std::size_t x = start + i;
+    const auto keep = [&](std::size_t upto) {
+        out = o + (upto - start);
+        walk.column += static_cast<std::int64_t>(upto - start);
+        walk.position = upto;
+    };
+    const auto line_break = [&](std::size_t upto, std::size_t next) {
+        out = o + (upto - start);
+        *out++ = CALC_LINE_END;
+        *out++ = CALC_ATTRIBUTE;
+        walk.column = 1;
+        walk.position = next;
+    };
+    if (x == text.size() || line_length == 0) {
+        keep(x);
+        return false;
+    }
+
+    // The start of a run of blanks in this stretch that ends at `end`
+    // (end itself when there is none), and of the word in progress at x.
+    const auto run_ending_at = [&](std::size_t end) {
+        while (end > start && text[end - 1] == BLANK)
+            end--;
+        return end;
+    };
+    const auto word_at_x = [&] {
+        std::size_t word = x;
+        while (word > start && text[word - 1] != BLANK)
+            word--;
+        return word;
+    };
+
+    const std::uint8_t b = text[x];
+    if (b == CARRIAGE_RETURN || b == LINE_FEED) {
+        // Blanks that end a line go with it. A CR is dropped, and an LF (alone
+        // or behind the CR) ends the line.
+        std::size_t next = x + 1;
+        if (b == CARRIAGE_RETURN && next < text.size() && text[next] == LINE_FEED)
+            next++;
+        const std::size_t run = run_ending_at(x);
+        if (run < x || text[next - 1] == LINE_FEED) {
+            line_break(run, next);
+        } else {
+            keep(x);
+            walk.position = next;
+        }
+        return true;
+    }
+    const std::size_t word = word_at_x();
+    const std::size_t run = run_ending_at(word);
+    if (i == len && b >= BLANK) {
+        if (b == BLANK) {
+            // A run reaches past the line's end: it goes, with a line end behind it.
+            std::size_t q = x;
+            while (q < text.size() && is_blank_or_tab(text[q]))
+                q++;
+            if (q < text.size() && text[q] == CARRIAGE_RETURN)
+                q++;
+            if (q < text.size() && text[q] == LINE_FEED)
+                q++;
+            line_break(run_ending_at(x), q);
+        } else if (run < word) {
+            line_break(run, word);  // the word moves to the next line
+        } else {
+            line_break(x, x);  // a word longer than the line is cut
+        }
+        return true;
+    }
+    // A run right before x, or before a word that goes on past x (a control
+    // byte is part of a word, a tab ends it), waits for the general step.
+    keep(run < word && (word == x || b != TAB) ? run : x);
+    return false;
+}
+
 }  // namespace
 
-// A line end is never broken in front of: it ends the line itself.
+// A line end is never broken in front of: it ends the line itself. When the
+// test says no break for a blank or tab, the whole run and the word after it
+// fit on the line.
 bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &walk)
 {
     if (line_length == 0)
@@ -63,9 +227,6 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
         return false;
     if (!is_blank_or_tab(current))
         return walk.column > line_length;
-    // Every blank or tab of a run that fits with the next word fits as well.
-    if (walk.position < walk.fits_until)
-        return false;
 
     std::int64_t k = walk.column;
     std::size_t q = walk.position;
@@ -82,17 +243,21 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
         walk.position = q;
         return true;
     }
-    // Once the word is known not to fit, the rest of it does not matter.
+    // The word fits when it ends within the line's last column; there is no
+    // need to look further than one byte beyond that.
     const std::size_t word = q;
-    while (q < text.size() && !ends_word(text[q]) && k - 1 <= line_length) {
-        k++;
-        q++;
-    }
     if (k - 1 > line_length) {
         walk.position = word;
         return true;
     }
-    walk.fits_until = word;
+    const auto room = static_cast<std::size_t>(line_length - (k - 1));
+    const std::size_t bound = word + std::min(room + 1, text.size() - word);
+    while (q < bound && !ends_word(text[q]))
+        q++;
+    if (q - word > room) {
+        walk.position = word;
+        return true;
+    }
     return false;
 }
 
@@ -126,72 +291,83 @@ std::string converted_comment(const local_time &now)
 }
 
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone
-// or after a CR) becomes a calculator line end. The walk stops as soon as the
-// text outgrows what the size field can hold, so the block stays small
-// whatever the input's size.
+// or after a CR) becomes a calculator line end. Where the break test lets a
+// byte through, the rest of its word (and, for a blank or tab, the rest of
+// its run) goes out in one loop. The walk stops as soon as the text outgrows
+// what the size field can hold, so the block stays small whatever the
+// input's size.
 encode_result encode_text(byte_span input, const conversion_settings &settings,
                           std::string_view output_name, const local_time &now)
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     encode_result result;
-
     const byte_span text = input.first(find_text_end(input));
     if (text.size() < input.size())
         result.zero_byte = text.size();
 
-    // +0 size (filled in below), +2 00 01, +4 the first line's attribute.
-    std::vector<std::uint8_t> block = {0x00, 0x00, 0x00, 0x01, CALC_ATTRIBUTE};
-    const std::size_t text_start = block.size();
-    block.reserve(text_start + MAX_TEXT_SIZE + 16);
+    auto file = std::make_unique_for_overwrite<std::uint8_t[]>(FILE_CAPACITY);
+    std::uint8_t *const text_start = file.get() + TEXT_START;
+    std::uint8_t *const text_limit = text_start + MAX_TEXT_SIZE;
+    std::uint8_t *out = text_start;
 
     encode_walk walk;
-    while (walk.position < text.size()) {
-        const std::uint8_t current = text[walk.position];
+    while (walk.position < text.size() && out <= text_limit) {
+        if (put_stretch(text, line_length, settings.convert_charset, walk, out, text_limit) ||
+            walk.position == text.size())
+            continue;
+        // The general step, for what the stretch leaves. It works on copies
+        // of the walk, which the block's stores cannot alias.
+        std::size_t pos = walk.position;
+        std::int64_t column = walk.column;
+        const std::uint8_t current = text[pos];
         if (need_break_encoding(text, line_length, walk)) {
-            block.insert(block.end(), {CALC_LINE_END, CALC_ATTRIBUTE});
-            walk.column = 1;
+            pos = walk.position;
+            *out++ = CALC_LINE_END;
+            *out++ = CALC_ATTRIBUTE;
+            column = 1;
         } else if (current == LINE_FEED) {
-            block.insert(block.end(), {CALC_LINE_END, CALC_ATTRIBUTE});
-            walk.column = 1;
-            walk.position++;
-        } else if (current == TAB) {
-            std::int64_t r;
-            do {
-                block.push_back(BLANK);
-                r = walk.column % settings.tab_width;
-                walk.column++;
-            } while (r != 0);
-            walk.position++;
+            *out++ = CALC_LINE_END;
+            *out++ = CALC_ATTRIBUTE;
+            column = 1;
+            pos++;
         } else if (current == CARRIAGE_RETURN) {
-            walk.position++;
+            pos++;
         } else {
-            block.push_back(settings.convert_charset ? text_to_calc[current] : current);
-            walk.column++;
-            walk.position++;
+            pos = put_run(text, pos, out, text_limit, column);
+            pos =
+                put_word(text, pos, line_length, settings.convert_charset, out, text_limit, column);
         }
-        if (block.size() - text_start > MAX_TEXT_SIZE) {
-            result.too_long = true;
-            result.zero_byte.reset();
-            return result;
-        }
+        walk.position = pos;
+        walk.column = column;
+    }
+    if (out > text_limit) {
+        result.too_long = true;
+        result.zero_byte.reset();
+        return result;
     }
 
-    const std::size_t size = block.size() - text_start + 5;
+    // +0 the size S, high byte first; +2 00 01; +4 the first line's attribute.
+    std::uint8_t *const block = file.get() + HEADER_SIZE;
+    const std::size_t size = static_cast<std::size_t>(out - text_start) + 5;
     block[0] = static_cast<std::uint8_t>(size >> 8);
     block[1] = static_cast<std::uint8_t>(size);
-    block.insert(block.end(), {0x00, 0xE0});
-    result.block_length = block.size();
+    block[2] = 0x00;
+    block[3] = 0x01;
+    block[4] = CALC_ATTRIBUTE;
+    *out++ = 0x00;
+    *out++ = 0xE0;
+    result.block_length = static_cast<std::size_t>(out - block);
 
-    const std::uint32_t file_length = static_cast<std::uint32_t>(block.size() + HEADER_SIZE + 2);
-    const graph_link_header header =
-        make_header(variable_name(output_name), converted_comment(now), file_length);
-    const std::uint16_t checksum = text_checksum(block);
+    const std::size_t file_length = HEADER_SIZE + result.block_length + 2;
+    const graph_link_header header = make_header(variable_name(output_name), converted_comment(now),
+                                                 static_cast<std::uint32_t>(file_length));
+    std::copy(header.begin(), header.end(), file.get());
+    const std::uint16_t checksum = text_checksum({block, result.block_length});
+    *out++ = static_cast<std::uint8_t>(checksum);
+    *out++ = static_cast<std::uint8_t>(checksum >> 8);
 
-    result.file.reserve(file_length);
-    result.file.assign(header.begin(), header.end());
-    result.file.insert(result.file.end(), block.begin(), block.end());
-    result.file.push_back(static_cast<std::uint8_t>(checksum));
-    result.file.push_back(static_cast<std::uint8_t>(checksum >> 8));
+    result.storage = std::move(file);
+    result.file = {result.storage.get(), file_length};
     return result;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,13 @@ struct local_time {
 
 // Where a conversion stands in the input text.
 struct encode_walk {
-    std::size_t position = 0;    // index into the text
-    std::int64_t column = 1;     // column of the next calculator character
-    std::size_t fits_until = 0;  // blanks and tabs before this index are known to fit
+    std::size_t position = 0;  // index into the text
+    std::int64_t column = 1;   // column of the next calculator character
 };
 
 struct encode_result {
-    std::vector<std::uint8_t> file;        // header, block and checksum
+    std::unique_ptr<std::uint8_t[]> storage;
+    byte_span file;                        // header, block and checksum, in storage
     std::size_t block_length = 0;          // L, the variable block's length
     bool too_long = false;                 // the text outgrew the 16-bit size field
     std::optional<std::size_t> zero_byte;  // offset of a zero byte that cut the text
@@ -40,7 +41,8 @@ struct encode_result {
 // Decides, before the byte at the walk's position, whether a calculator line
 // break comes first. A blank or tab looks ahead over its run and the next
 // word; when the run ends the line, or the word does not fit, the position
-// moves past the run (and past the line end) so that it is dropped.
+// moves past the run (and past the line end) so that it is dropped. When it
+// says no break for a blank or tab, the whole run and the word after it fit.
 bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &walk);
 
 // The variable name that an output file name gives.

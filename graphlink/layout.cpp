@@ -27,10 +27,10 @@ bool is_graph_link_file(byte_span data)
 
 std::uint16_t text_checksum(byte_span bytes)
 {
-    std::uint32_t sum = 0;
+    std::uint16_t sum = 0;  // wraps modulo 65536 by itself
     for (std::uint8_t b : bytes)
-        sum += b;
-    return static_cast<std::uint16_t>(sum);
+        sum = static_cast<std::uint16_t>(sum + b);
+    return sum;
 }
 
 // A check whose bytes lie outside the file fails: nothing past the end is read.

@@ -16,6 +16,9 @@ struct conversion_settings {
     std::int32_t tab_width = 8;
 };
 
+// The longest line that /wNNN can ask for.
+inline constexpr std::int32_t MAX_LINE_LENGTH = 1000;
+
 // Line length that a bare /w selects in each direction.
 inline constexpr std::int32_t DEFAULT_TEXT_LINE_LENGTH = 78;
 inline constexpr std::int32_t DEFAULT_CALC_LINE_LENGTH = 37;

@@ -11,8 +11,8 @@ std::string decode(std::string_view text, std::int32_t line_length, bool convert
 {
     const bytes t = to_bytes(text);
     decode_walk walk;
-    std::string out;
-    decode_variable(t, {line_length, convert, 8}, walk, t.size(), out);
+    std::string out(decode_room(t.size()), '\0');
+    out.resize(decode_variable(t, {line_length, convert, 8}, walk, t.size(), out));
     return out;
 }
 
@@ -78,8 +78,12 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
         for (std::size_t part : {1, 2, 5, 64}) {
             decode_walk walk;
             std::string out;
-            while (walk.position < t.size())
-                decode_variable(t, {line_length, true, 8}, walk, walk.position + part, out);
+            while (walk.position < t.size()) {
+                std::string piece(decode_room(part), '\0');
+                piece.resize(
+                    decode_variable(t, {line_length, true, 8}, walk, walk.position + part, piece));
+                out += piece;
+            }
             EXPECT_EQ(out, decode(text, line_length, true)) << line_length << " " << part;
         }
     }
@@ -102,11 +106,12 @@ TEST(CalcToText, WidthIsTheTextLengthButForTheArrowsAndZero)
         if (b == 0x16 || b == 0x17)
             EXPECT_EQ(e.width, 1);
         else
-            EXPECT_EQ(e.width, e.text.size()) << "byte " << b;
+            EXPECT_EQ(e.width, e.length) << "byte " << b;
+        EXPECT_LE(e.length, MAX_DECODED_PER_BYTE - 2);
     }
-    EXPECT_EQ(calc_to_text[0].text, "");
+    EXPECT_EQ(calc_to_text[0].view(), "");
     for (int b : {0x01, 0x0E, 0x20, 0x41, 0x7B, 0x7D, 0x7F})
-        EXPECT_EQ(calc_to_text[b].text, std::string(1, static_cast<char>(b)));
-    EXPECT_EQ(calc_to_text[0xB4].text, "^(-1)");
-    EXPECT_EQ(calc_to_text[0x7C].text, "\xB3");
+        EXPECT_EQ(calc_to_text[b].view(), std::string(1, static_cast<char>(b)));
+    EXPECT_EQ(calc_to_text[0xB4].view(), "^(-1)");
+    EXPECT_EQ(calc_to_text[0x7C].view(), "\xB3");
 }

@@ -40,7 +40,7 @@ TEST(EncodeText, BuildsTheWholeFile)
         std::copy(comment.begin(), comment.end(), f.begin() + 0x12);
         return f;
     }();
-    EXPECT_EQ(r.file, expected);
+    EXPECT_EQ(bytes(r.file.begin(), r.file.end()), expected);
     EXPECT_EQ(block_of(r), "\x00\x08\x00\x01\x20"
                            "abc\x00\xE0"sv);
     EXPECT_EQ(r.block_length, 10u);
@@ -206,8 +206,8 @@ TEST(EncodeText, RoundTripsThroughDecoding)
             const encode_result r = encode(text, 0, convert);
             const byte_span t = variable_text(r.file);
             decode_walk walk;
-            std::string out;
-            decode_variable(t, {0, convert, 8}, walk, t.size(), out);
+            std::string out(decode_room(t.size()), '\0');
+            out.resize(decode_variable(t, {0, convert, 8}, walk, t.size(), out));
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')
