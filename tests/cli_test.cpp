@@ -1,14 +1,12 @@
 // Runs the built varlex in a temporary folder and checks its exit status,
 // both console streams and the output file byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 
 #include "fixtures.h"
+#include "varlex_folder.h"
 
 using namespace std::literals;
 namespace fs = std::filesystem;
@@ -37,59 +35,7 @@ const std::string USAGE =
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
     "\n";
 
-struct outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("varlex-"s + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs varlex with the arguments (shell words) inside the folder; feed,
-    // when given, is a shell command whose output is piped into varlex.
-    outcome run(const std::string &arguments, const std::string &feed = "")
-    {
-        const std::string command = "cd '" + dir_.string() + "' && " + feed +
-                                    (feed.empty() ? "" : " | ") + VARLEX_BINARY " " + arguments +
-                                    " >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
-    }
-
-    // Runs varlex with both streams in one file, and returns that file.
-    std::string run_merged(const std::string &arguments)
-    {
-        const std::string command =
-            "cd '" + dir_.string() + "' && " VARLEX_BINARY " " + arguments + " >both 2>&1";
-        EXPECT_NE(std::system(command.c_str()), -1);
-        return read("both");
-    }
-
-    void write(const std::string &name, const std::string &content)
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << content;
-    }
-    void write(const std::string &name, const bytes &content) { write(name, to_string(content)); }
-
-    std::string read(const std::string &name)
-    {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool exists(const std::string &name) { return fs::exists(dir_ / name); }
-
-    fs::path dir_;
-};
+using Cli = VarlexFolder;
 
 std::string warning(const std::string &reason)
 {

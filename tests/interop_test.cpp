@@ -1,0 +1,113 @@
+// Files made by varlex must read back in libtifiles, the calculator-file
+// library that link programs are built on, and files written by libtifiles
+// must convert without a warning.
+#include <gtest/gtest.h>
+
+// The library's headers use C's restrict.
+#define restrict __restrict
+#include <tifiles.h>
+#undef restrict
+
+#include <cstring>
+#include <memory>
+
+#include "fixtures.h"
+#include "varlex_folder.h"
+
+using namespace std::literals;
+
+namespace {
+
+// The variable block around a calculator text.
+bytes block_of(const std::string &text)
+{
+    const std::size_t size = text.size() + 5;
+    std::string block;
+    block += static_cast<char>(size >> 8);
+    block += static_cast<char>(size);
+    block += "\x00\x01\x20"s;
+    block += text;
+    block += "\x00\xE0"s;
+    return to_bytes(block);
+}
+
+struct content_deleter {
+    void operator()(FileContent *c) const { tifiles_content_delete_regular(c); }
+};
+using content_ptr = std::unique_ptr<FileContent, content_deleter>;
+
+class Interop : public VarlexFolder {
+  protected:
+    static void SetUpTestSuite() { tifiles_library_init(); }
+    static void TearDownTestSuite() { tifiles_library_exit(); }
+
+    content_ptr read_variable_file(const std::string &name)
+    {
+        content_ptr content(tifiles_content_create_regular(CALC_TI92));
+        EXPECT_EQ(tifiles_file_read_regular((dir_ / name).c_str(), content.get()), 0) << name;
+        return content;
+    }
+};
+
+}  // namespace
+
+TEST_F(Interop, LibraryReadsWhatVarlexWrites)
+{
+    const std::string full(65530, 'x');
+    struct {
+        std::string name;
+        std::string text;
+        std::string options;
+        std::string calculator_text;
+    } cases[] = {
+        {"empty", "", "", ""},
+        {"oneline", "Hello, TI-92", "", "Hello, TI-92"},
+        {"lines", "one\r\ntwo\nthree\r\n", "", "one\x0D\x20two\x0D\x20three\x0D\x20"},
+        {"tabs", "\tx\ty", "", "        x       y"},
+        {"charset", "|\x80\x81\x82\x83\x84\x85\x86\x87", "/c",
+         "\xA6\xC7\xFC\xE9\xE2\xE4\xE0\xE5\xE7"},
+        {"wrapped", "the quick brown fox jumps over the lazy dog", "/w10",
+         "the quick\x0D\x20"
+         "brown fox\x0D\x20"
+         "jumps over\x0D\x20"
+         "the lazy\x0D\x20"
+         "dog"},
+        {"full", full, "", full},
+    };
+    for (const auto &c : cases) {
+        write(c.name + ".txt", c.text);
+        const outcome r = run(c.name + ".txt " + c.name + ".92t " + c.options);
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+
+        const content_ptr content = read_variable_file(c.name + ".92t");
+        ASSERT_EQ(content->num_entries, 1u) << c.name;
+        const VarEntry *entry = content->entries[0];
+        EXPECT_EQ(entry->type, 0x0B) << c.name;
+        EXPECT_STREQ(entry->name, c.name.substr(0, 8).c_str());
+        EXPECT_EQ(bytes(entry->data, entry->data + entry->size), block_of(c.calculator_text))
+            << c.name;
+        EXPECT_EQ(content->stored_checksum, content->checksum) << c.name;
+        EXPECT_EQ(content->checksum, tifiles_checksum(entry->data, entry->size)) << c.name;
+    }
+}
+
+TEST_F(Interop, VarlexReadsWhatTheLibraryWrites)
+{
+    const std::string text = "From the library\x0D\x20second line \x16 arrow";
+    const bytes block = block_of(text);
+
+    content_ptr content(tifiles_content_create_regular(CALC_TI92));
+    VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
+    std::strcpy(entry->folder, "main");
+    std::strcpy(entry->name, "memo");
+    entry->type = 0x0B;
+    entry->size = static_cast<std::uint32_t>(block.size());
+    std::copy(block.begin(), block.end(), entry->data);
+    tifiles_content_add_entry(content.get(), entry);
+    ASSERT_EQ(tifiles_file_write_regular((dir_ / "memo.92t").c_str(), content.get(), nullptr), 0);
+
+    const outcome r = run("memo.92t memo.txt /c");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("memo.txt"), "From the library\r\nsecond line -> arrow");
+}

@@ -1,0 +1,69 @@
+// A temporary folder to run the built varlex in, with its files and the
+// outcome of each run: exit status and both console streams.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "fixtures.h"
+
+struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class VarlexFolder : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               (std::string("varlex-") + info->name() + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs varlex with the arguments (shell words) inside the folder; feed,
+    // when given, is a shell command whose output is piped into varlex.
+    outcome run(const std::string &arguments, const std::string &feed = "")
+    {
+        const std::string command = "cd '" + dir_.string() + "' && " + feed +
+                                    (feed.empty() ? "" : " | ") + VARLEX_BINARY " " + arguments +
+                                    " >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
+    }
+
+    // Runs varlex with both streams in one file, and returns that file.
+    std::string run_merged(const std::string &arguments)
+    {
+        const std::string command =
+            "cd '" + dir_.string() + "' && " VARLEX_BINARY " " + arguments + " >both 2>&1";
+        EXPECT_NE(std::system(command.c_str()), -1);
+        return read("both");
+    }
+
+    void write(const std::string &name, const std::string &content)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
+    void write(const std::string &name, const bytes &content) { write(name, to_string(content)); }
+
+    std::string read(const std::string &name)
+    {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string &name) { return std::filesystem::exists(dir_ / name); }
+
+    std::filesystem::path dir_;
+};
