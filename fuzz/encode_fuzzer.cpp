@@ -1,0 +1,38 @@
+// TXT-->92T on any text: the walk stays inside its buffers, writes what the
+// byte-by-byte rules write, and makes a file that passes its own checks.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "graphlink/encode.h"
+#include "graphlink/layout.h"
+#include "options.h"
+#include "reference_walk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const conversion_settings settings = fuzz_settings(data[0]);
+    const byte_span input(data + 1, size - 1);
+
+    // The input doubles as an output name, for the name rules.
+    const std::string_view name(reinterpret_cast<const char *>(input.data()),
+                                std::min<std::size_t>(input.size(), 64));
+    const encode_result r = encode_text(input, settings, name, {12, 31, 1999, 23, 59});
+
+    const byte_span text = input.first(find_text_end(input));
+    const std::int64_t line_length = resolve_line_length(settings.line_length, 37);
+    const auto expected =
+        reference::encode({text.begin(), text.end()}, line_length, settings.convert_charset);
+    if (r.too_long != !expected)
+        std::abort();
+    if (r.too_long)
+        return 0;
+    if (r.file.size() != r.block_length + 88 || !validate_variable_file(r.file).empty() ||
+        std::string(r.file.begin() + TEXT_OFFSET, r.file.end() - 4) != *expected)
+        std::abort();
+    if (r.zero_byte.has_value() != (text.size() < input.size()))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Makes the fuzz targets' seeds with a built varlex: a first byte of
+# settings (see options.h), then a text, or the variable varlex makes of it.
+set -euo pipefail
+varlex=${1:-build/varlex}
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+printf 'Notes\r\n\tindented line with a tab\r\nwords that wrap   at the end of a line\r\n' >"$work/mixed.txt"
+printf 'unix line ends\nand a zero\0byte\n\x80\x9e\xe0\xfe\xff\n' >"$work/other.txt"
+cp examples/notes.txt "$work/notes.txt"
+
+settings=(00 15 2a 55 b3 ff)
+for name in mixed other notes; do
+    "$varlex" "$work/$name.txt" "$work/$name.92t" /w >/dev/null
+    for s in "${settings[@]}"; do
+        { printf "\\x$s"; cat "$work/$name.txt"; } >"fuzz/corpus/encode/$name-$s"
+        { printf "\\x$s"; cat "$work/$name.92t"; } >"fuzz/corpus/decode/$name-$s"
+    done
+done
