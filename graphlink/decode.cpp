@@ -132,7 +132,18 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
         put_line_break(out, walk.column);
         walk.position = next;
     };
-    if (x == text.size() || line_length == 0) {
+    if (x == text.size()) {
+        keep(x);
+        return false;
+    }
+    const std::uint8_t b = text[x];
+    if (b == LINE_END) {
+        // With wrapping, blanks that end a line go with it.
+        const std::size_t run = line_length != 0 ? x - count_trailing_blanks(t, i) : x;
+        line_break(run, std::min(x + 2, text.size()));
+        return true;
+    }
+    if (line_length == 0) {
         keep(x);
         return false;
     }
@@ -142,18 +153,13 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     std::size_t word = x;
     while (word > start && text[word - 1] != BLANK)
         word--;
-    std::size_t run = word;
-    while (run > start && text[run - 1] == BLANK)
-        run--;
+    const std::size_t run = word - count_trailing_blanks(t, word - start);
     const bool run_before_word = run < word;
 
-    const std::uint8_t b = text[x];
     if (i == len && decodes_to_one_byte(b, convert_charset)) {
         if (b == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t q = x;
-            while (q < text.size() && text[q] == BLANK)
-                q++;
+            std::size_t q = x + count_leading_blanks(t + i, text.size() - x);
             if (q < text.size() && text[q] == LINE_END)
                 q = std::min(q + 2, text.size());
             line_break(word == x ? run : x, q);
@@ -162,11 +168,6 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
         } else {
             line_break(x, x);  // a word longer than the line is cut
         }
-        return true;
-    }
-    if (b == LINE_END) {
-        // Blanks that end a line go with it.
-        line_break(run_before_word && word == x ? run : x, std::min(x + 2, text.size()));
         return true;
     }
     // A word that goes on past x waits, with the run before it, for the

@@ -152,7 +152,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
         walk.column = 1;
         walk.position = next;
     };
-    if (x == text.size() || line_length == 0) {
+    if (x == text.size()) {
         keep(x);
         return false;
     }
@@ -160,9 +160,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     // The start of a run of blanks in this stretch that ends at `end`
     // (end itself when there is none), and of the word in progress at x.
     const auto run_ending_at = [&](std::size_t end) {
-        while (end > start && text[end - 1] == BLANK)
-            end--;
-        return end;
+        return end - count_trailing_blanks(t, end - start);
     };
     const auto word_at_x = [&] {
         std::size_t word = x;
@@ -173,12 +171,12 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
 
     const std::uint8_t b = text[x];
     if (b == CARRIAGE_RETURN || b == LINE_FEED) {
-        // Blanks that end a line go with it. A CR is dropped, and an LF (alone
-        // or behind the CR) ends the line.
+        // A CR is dropped, and an LF (alone or behind the CR) ends the line.
+        // With wrapping, blanks that end a line go with it.
         std::size_t next = x + 1;
         if (b == CARRIAGE_RETURN && next < text.size() && text[next] == LINE_FEED)
             next++;
-        const std::size_t run = run_ending_at(x);
+        const std::size_t run = line_length != 0 ? run_ending_at(x) : x;
         if (run < x || text[next - 1] == LINE_FEED) {
             line_break(run, next);
         } else {
@@ -187,12 +185,16 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
         }
         return true;
     }
+    if (line_length == 0) {
+        keep(x);
+        return false;
+    }
     const std::size_t word = word_at_x();
     const std::size_t run = run_ending_at(word);
     if (i == len && b >= BLANK) {
         if (b == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t q = x;
+            std::size_t q = x + count_leading_blanks(t + i, text.size() - x);
             while (q < text.size() && is_blank_or_tab(text[q]))
                 q++;
             if (q < text.size() && text[q] == CARRIAGE_RETURN)

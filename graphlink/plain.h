@@ -38,3 +38,27 @@ inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::
         out[i] = in[i];
     return std::min(i, n);
 }
+
+// The number of blanks (0x20) at the start of in[0, n), eight at a time.
+inline std::size_t count_leading_blanks(const std::uint8_t *in, std::size_t n)
+{
+    constexpr std::uint64_t BLANKS = 0x2020202020202020u;
+    std::size_t i = 0;
+    for (std::uint64_t x; i + 8 <= n && (std::memcpy(&x, in + i, 8), x == BLANKS);)
+        i += 8;
+    while (i < n && in[i] == 0x20)
+        i++;
+    return i;
+}
+
+// The number of blanks (0x20) at the end of in[0, n), eight at a time.
+inline std::size_t count_trailing_blanks(const std::uint8_t *in, std::size_t n)
+{
+    constexpr std::uint64_t BLANKS = 0x2020202020202020u;
+    std::size_t i = 0;
+    for (std::uint64_t x; i + 8 <= n && (std::memcpy(&x, in + n - i - 8, 8), x == BLANKS);)
+        i += 8;
+    while (i < n && in[n - i - 1] == 0x20)
+        i++;
+    return i;
+}
