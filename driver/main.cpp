@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -35,6 +36,12 @@ struct run_state {
     conversion_settings settings;
     std::unique_ptr<std::uint8_t[]> input_data;  // input_length bytes, then room to grow
     std::size_t input_length = 0;
+    // A large Graph Link file that can be read again is not held whole:
+    // input_data keeps its first bytes, enough for the checks, and its text
+    // is read again in parts once the output exists.
+    bool read_again = false;
+    std::uint64_t file_length = 0;
+    std::uint16_t last_two = 0;  // the file's last two bytes, low byte first
     const char *input_name = nullptr;
     const char *output_name = nullptr;
     std::FILE *input = nullptr;
@@ -43,8 +50,11 @@ struct run_state {
 
 // How much of the variable's text is decoded before it is written out.
 constexpr std::size_t DECODE_CHUNK = 256 * 1024;
-// The first read of the input; larger inputs are then sized from the file.
-constexpr std::size_t FIRST_READ = 64 * 1024;
+// The first read of the input; larger inputs are then sized from the file,
+// or read again in parts of READ_PART.
+constexpr std::size_t FIRST_READ = 128 * 1024;
+constexpr std::size_t READ_PART = 1024 * 1024;
+static_assert(FIRST_READ >= CHECKED_PREFIX);
 
 constexpr const char *USAGE =
     "\n"
@@ -123,9 +133,49 @@ std::size_t input_file_length(std::FILE *input)
     return end > here ? static_cast<std::size_t>(end) : 0;
 }
 
-// Reads the whole input into memory. A small file takes one read; a larger
-// one is sized from the file. Reading always goes on to the end of the
-// stream, so pipes and files whose length is unknown load as well.
+// True when the input can be read a second time after the output is
+// created: a Graph Link file with a length, which is not the output itself.
+bool can_read_again(run_state &run)
+{
+    if (!is_graph_link_file({run.input_data.get(), run.input_length}) ||
+        input_file_length(run.input) == 0)
+        return false;
+    std::error_code error;
+    return !std::filesystem::equivalent(run.input_name, run.output_name, error);
+}
+
+// Reads the rest of the input to its end, keeping only its length and its
+// last two bytes, so that a read error is still reported before the output
+// is created.
+void skim_input(run_state &run)
+{
+    auto part = std::make_unique_for_overwrite<std::uint8_t[]>(READ_PART);
+    std::uint8_t last[2] = {run.input_data[run.input_length - 2],
+                            run.input_data[run.input_length - 1]};
+    run.file_length = run.input_length;
+    for (;;) {
+        const std::size_t got = std::fread(part.get(), 1, READ_PART, run.input);
+        if (std::ferror(run.input))
+            fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+        if (got >= 2) {
+            last[0] = part[got - 2];
+            last[1] = part[got - 1];
+        } else if (got == 1) {
+            last[0] = last[1];
+            last[1] = part[0];
+        }
+        run.file_length += got;
+        if (std::feof(run.input))
+            break;
+    }
+    run.last_two = static_cast<std::uint16_t>(last[0] | last[1] << 8);
+    run.read_again = true;
+}
+
+// Loads the input. A small file takes one read; a larger one is sized from
+// the file, and reading always goes on to the end of the stream, so pipes
+// and files whose length is unknown load as well. A large Graph Link file
+// that can be read again is only read through (skim_input).
 void load_input(run_state &run)
 {
     std::size_t capacity = FIRST_READ;
@@ -139,6 +189,10 @@ void load_input(run_state &run)
             if (std::feof(run.input))
                 break;
             if (run.input_length == capacity) {
+                if (capacity == FIRST_READ && can_read_again(run)) {
+                    skim_input(run);
+                    return;
+                }
                 const std::size_t length =
                     capacity == FIRST_READ ? input_file_length(run.input) : 0;
                 if (capacity > SIZE_MAX / 2 || length == SIZE_MAX)
@@ -177,21 +231,72 @@ local_time read_clock()
     return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
 }
 
+// Decodes the whole text as far as stop, writing it out in parts.
+void decode_to_output(run_state &run, byte_span text, decode_walk &walk, std::size_t stop,
+                      std::vector<char> &out)
+{
+    while (walk.position < stop) {
+        const std::size_t written = decode_variable(
+            text, run.settings, walk, std::min(stop, walk.position + DECODE_CHUNK), out);
+        write_output(run, out.data(), written);
+    }
+}
+
+// Reads the text of a file that was only read through again, part by part,
+// and decodes it as far as each part allows: a window keeps the bytes that
+// the next steps look ahead at, and grows when a run of blanks fills it.
+void decode_read_again(run_state &run, std::vector<char> &out)
+{
+    if (std::fseek(run.input, TEXT_OFFSET, SEEK_SET) != 0)
+        fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+    std::size_t capacity = READ_PART;
+    auto window = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::size_t size = 0;
+    bool ended = false;
+    decode_walk walk;
+    while (!ended) {
+        const std::size_t got = std::fread(window.get() + size, 1, capacity - size, run.input);
+        if (std::ferror(run.input))
+            fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+        const std::size_t zero = find_text_end({window.get() + size, got});
+        ended = zero < got || std::feof(run.input);
+        size += zero;
+
+        const byte_span text(window.get(), size);
+        const std::size_t stop = ended ? size : safe_decode_stop(text, run.settings);
+        if (stop <= walk.position && size == capacity) {
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
+            std::memcpy(grown.get(), window.get(), size);
+            window = std::move(grown);
+            capacity *= 2;
+            continue;
+        }
+        decode_to_output(run, text, walk, stop, out);
+        std::memmove(window.get(), window.get() + walk.position, size - walk.position);
+        size -= walk.position;
+        walk.position = 0;
+    }
+}
+
 // 92T-->TXT: the checks' warnings, then the text, written in parts.
 void convert_to_text(run_state &run)
 {
     std::fputs("Converting: 92T --> TXT ...", stdout);
     const byte_span data(run.input_data.get(), run.input_length);
-    for (std::string_view reason : validate_variable_file(data))
+    const auto reasons = run.read_again
+                             ? validate_variable_file(data, run.file_length, run.last_two)
+                             : validate_variable_file(data);
+    for (std::string_view reason : reasons)
         warn_invalid(reason);
 
-    const byte_span text = variable_text(data);
-    decode_walk walk;
-    std::vector<char> out(decode_room(std::min(text.size(), DECODE_CHUNK)));
-    while (walk.position < text.size()) {
-        const std::size_t written =
-            decode_variable(text, run.settings, walk, walk.position + DECODE_CHUNK, out);
-        write_output(run, out.data(), written);
+    if (run.read_again) {
+        std::vector<char> out(decode_room(DECODE_CHUNK));
+        decode_read_again(run, out);
+    } else {
+        const byte_span text = variable_text(data);
+        std::vector<char> out(decode_room(std::min(text.size(), DECODE_CHUNK)));
+        decode_walk walk;
+        decode_to_output(run, text, walk, text.size(), out);
     }
     flush_output(run);
     std::fputs(" done.\n", stdout);

@@ -250,3 +250,20 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
     }
     return static_cast<std::size_t>(o - out.data());
 }
+
+// A step starting at p looks at the run of blanks from p or from at most a
+// line further, then at most a line's word and a line end behind it. A
+// non-blank byte ends every such run: with one at j, a margin of a line and
+// a line end behind j, steps before j less a line stay in the window.
+std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
+{
+    const auto line_length = static_cast<std::size_t>(
+        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
+    const std::size_t margin = line_length + 3;
+    if (window.size() <= margin)
+        return 0;
+    std::size_t j = window.size() - margin;
+    while (j > 0 && window[j - 1] == BLANK)
+        j--;
+    return j > line_length + 1 ? j - 1 - line_length : 0;
+}

@@ -55,6 +55,12 @@ struct decode_walk {
 bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_charset,
                          decode_walk &walk);
 
+// Where decoding may stop in a window on a text that goes on behind it:
+// no step that starts before the returned index looks at a byte at or past
+// the window's end. 0 while there is no such place (the window ends in a
+// run of blanks, or is shorter than two lines); then the window must grow.
+std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings);
+
 // Decodes the text from the walk's position until the position reaches stop
 // or the text ends, writing the DOS text to out, which must hold
 // decode_room(stop - walk.position) bytes. Returns the number of bytes

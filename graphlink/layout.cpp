@@ -34,31 +34,37 @@ std::uint16_t text_checksum(byte_span bytes)
 }
 
 // A check whose bytes lie outside the file fails: nothing past the end is read.
-std::vector<std::string_view> validate_variable_file(byte_span data)
+std::vector<std::string_view> validate_variable_file(byte_span head, std::uint64_t file_length,
+                                                     std::uint16_t last_two)
 {
     std::vector<std::string_view> reasons;
-    const std::size_t length = data.size();
 
     // 0x4C: the stored file length.
-    if (length < FILE_LENGTH_OFFSET + 4 || read_le32(data, FILE_LENGTH_OFFSET) != length)
+    if (file_length < FILE_LENGTH_OFFSET + 4 || read_le32(head, FILE_LENGTH_OFFSET) != file_length)
         reasons.push_back("bad filelength specification");
 
     // 0x56: the variable size S, high byte first; the block ends 00 E0.
-    const bool size_readable = length >= BLOCK_OFFSET + 2;
+    const bool size_readable = file_length >= BLOCK_OFFSET + 2;
     const std::size_t size =
-        size_readable ? std::size_t{data[BLOCK_OFFSET]} << 8 | data[BLOCK_OFFSET + 1] : 0;
+        size_readable ? std::size_t{head[BLOCK_OFFSET]} << 8 | head[BLOCK_OFFSET + 1] : 0;
     const std::size_t tag = BLOCK_OFFSET + 1 + size;
-    if (!size_readable || tag >= length || data[tag - 1] != 0x00 || data[tag] != 0xE0)
+    if (!size_readable || tag >= file_length || head[tag - 1] != 0x00 || head[tag] != 0xE0)
         reasons.push_back("variable type is not `TEXT'");
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
     const std::size_t block_end = BLOCK_OFFSET + size + 2;
-    if (!size_readable || block_end > length ||
-        text_checksum(data.subspan(BLOCK_OFFSET, size + 2)) !=
-            (data[length - 2] | data[length - 1] << 8))
+    if (!size_readable || block_end > file_length ||
+        text_checksum(head.subspan(BLOCK_OFFSET, size + 2)) != last_two)
         reasons.push_back("bad checksum");
 
     return reasons;
+}
+
+std::vector<std::string_view> validate_variable_file(byte_span data)
+{
+    const std::size_t n = data.size();
+    const auto last_two = static_cast<std::uint16_t>(n < 2 ? 0 : data[n - 2] | data[n - 1] << 8);
+    return validate_variable_file(data, n, last_two);
 }
 
 std::size_t find_text_end(byte_span bytes)

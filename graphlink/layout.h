@@ -46,6 +46,13 @@ std::uint16_t text_checksum(byte_span bytes);
 // one that fails; the caller warns and converts the file all the same.
 std::vector<std::string_view> validate_variable_file(byte_span data);
 
+// The same checks on a file known by its length, its last two bytes (low
+// byte first) and its first bytes: the whole file, or at least the
+// CHECKED_PREFIX bytes that the checks can reach.
+inline constexpr std::size_t CHECKED_PREFIX = BLOCK_OFFSET + 2 + 0xFFFF;
+std::vector<std::string_view> validate_variable_file(byte_span head, std::uint64_t file_length,
+                                                     std::uint16_t last_two);
+
 // Index of the first zero byte, which ends a text, or the size when there is none.
 std::size_t find_text_end(byte_span bytes);
 

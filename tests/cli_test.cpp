@@ -231,3 +231,31 @@ TEST_F(Cli, TooLongTextLeavesAnEmptyOutput)
     EXPECT_TRUE(exists("out.92t"));
     EXPECT_EQ(read("out.92t"), "");
 }
+
+// A large Graph Link file is read through before the output is created and
+// read again in parts; it converts as it does from a pipe, which is held
+// whole, and as it does in place.
+TEST_F(Cli, LargeVariablesConvertInParts)
+{
+    std::string text;
+    for (int i = 0; i < 40000; i++) {
+        text.append(i % 7 == 0 ? "\x0D\x20" : " ");
+        text.append(1 + i % 11, static_cast<char>('a' + i % 26));
+    }
+    text.append(3 << 20, ' ');
+    text.append("end of the long run\x0D\x20\xBD\x16");
+    text.append("\0after the text"s);
+    write("big.92t", graph_link_file(text));
+
+    for (const char *options : {"", "/c /w", "/w1", "/w1000"}) {
+        const outcome parts = run("big.92t parts.txt "s + options);
+        const outcome whole = run("/dev/stdin whole.txt "s + options, "cat big.92t");
+        EXPECT_EQ(parts.status, 0) << options;
+        EXPECT_EQ(parts.err, whole.err) << options;
+        EXPECT_EQ(parts.out, whole.out) << options;
+        EXPECT_TRUE(read("parts.txt") == read("whole.txt")) << options;
+    }
+    const std::string expected = read("whole.txt");  // with /w1000
+    EXPECT_EQ(run("big.92t big.92t /w1000").status, 0);
+    EXPECT_TRUE(read("big.92t") == expected);
+}
