@@ -265,7 +265,12 @@ void decode_read_again(run_state &run, std::vector<char> &out)
         const byte_span text(window.get(), size);
         const std::size_t stop = ended ? size : safe_decode_stop(text, run.settings);
         if (stop <= walk.position && size == capacity) {
-            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
+            std::unique_ptr<std::uint8_t[]> grown;
+            try {
+                grown = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
+            } catch (const std::bad_alloc &) {
+                fatal("\nNot enough DPMI memory, to load input file.\n\n");
+            }
             std::memcpy(grown.get(), window.get(), size);
             window = std::move(grown);
             capacity *= 2;
@@ -289,12 +294,17 @@ void convert_to_text(run_state &run)
     for (std::string_view reason : reasons)
         warn_invalid(reason);
 
+    const byte_span text = variable_text(data);
+    std::vector<char> out;
+    try {
+        out.resize(
+            decode_room(run.read_again ? DECODE_CHUNK : std::min(text.size(), DECODE_CHUNK)));
+    } catch (const std::bad_alloc &) {
+        fatal("\nNot enough DPMI memory, to store output file.\n\n");
+    }
     if (run.read_again) {
-        std::vector<char> out(decode_room(DECODE_CHUNK));
         decode_read_again(run, out);
     } else {
-        const byte_span text = variable_text(data);
-        std::vector<char> out(decode_room(std::min(text.size(), DECODE_CHUNK)));
         decode_walk walk;
         decode_to_output(run, text, walk, text.size(), out);
     }

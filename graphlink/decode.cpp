@@ -211,9 +211,10 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_
 
 // A line end (0x0D and the next line's attribute byte) becomes CR LF; a 0x0D
 // that is the text's last byte still ends its line, and the walk stops there.
-// Where the break test lets a byte through, the rest of its word (and, for a
-// blank, the rest of its run) goes out in one loop: none of it can need a
-// break that the test would not see coming.
+// Stretches of ordinary text go out in bulk; what they leave goes through the
+// break test, and where it lets a byte through, the rest of its word (and,
+// for a blank, the rest of its run) goes out in one loop: none of it can need
+// a break that the test would not see coming.
 std::size_t decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
                             std::size_t stop, std::span<char> out)
 {

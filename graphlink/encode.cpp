@@ -293,11 +293,12 @@ std::string converted_comment(const local_time &now)
 }
 
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone
-// or after a CR) becomes a calculator line end. Where the break test lets a
-// byte through, the rest of its word (and, for a blank or tab, the rest of
-// its run) goes out in one loop. The walk stops as soon as the text outgrows
-// what the size field can hold, so the block stays small whatever the
-// input's size.
+// or after a CR) becomes a calculator line end. Stretches of ordinary text
+// go out in bulk; what they leave goes through the break test, and where it
+// lets a byte through, the rest of its word (and, for a blank or tab, the
+// rest of its run) goes out in one loop. The walk stops as soon as the text
+// outgrows what the size field can hold, so the block stays small whatever
+// the input's size.
 encode_result encode_text(byte_span input, const conversion_settings &settings,
                           std::string_view output_name, const local_time &now)
 {
