@@ -12,7 +12,7 @@ inline conversion_settings fuzz_settings(std::uint8_t bits)
 {
     constexpr std::int32_t line_lengths[] = {0, -1, 1,  2,  3,  5,   7,   8,
                                              9, 16, 37, 60, 78, 100, 999, 1000};
-    return {line_lengths[(bits >> 1) & 15], (bits & 1) != 0, 8};
+    return {line_lengths[(bits >> 1) & 15], (bits & 1) != 0};
 }
 
 inline std::size_t fuzz_part_size(std::uint8_t bits)

@@ -37,7 +37,8 @@ constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
 constexpr std::uint8_t CALC_ATTRIBUTE = 0x20;
 
-// Tab stops of the walk; no option changes them.
+// Tab stops every 8 columns; no option changes them, and the break test's
+// look-ahead counts with the same stops.
 constexpr std::int64_t tab_width = 8;
 
 // The file is built in one buffer: header, block, checksum. The block's
@@ -57,10 +58,10 @@ bool ends_word(std::uint8_t b)
     return b <= BLANK && (b == BLANK || b == TAB || b == CARRIAGE_RETURN || b == LINE_FEED);
 }
 
-// The look-ahead keeps tab stops every 8 columns: the next column 8j + 1.
+// The column behind a tab at `column`: the next one of the form 8j + 1.
 std::int64_t next_tab_stop(std::int64_t column)
 {
-    return (column - 1) / 8 * 8 + 9;
+    return (column - 1) / tab_width * tab_width + tab_width + 1;
 }
 
 // Writes a run of blanks and tabs, tabs as blanks up to the next tab stop.

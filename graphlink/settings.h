@@ -12,8 +12,6 @@ struct conversion_settings {
     std::int32_t line_length = 0;
     // Map characters between code page 437 and the TI-92 character set.
     bool convert_charset = false;
-    // Distance of the tab stops when text is encoded; no option changes it.
-    std::int32_t tab_width = 8;
 };
 
 // The longest line that /wNNN can ask for.

@@ -12,7 +12,7 @@ std::string decode(std::string_view text, std::int32_t line_length, bool convert
     const bytes t = to_bytes(text);
     decode_walk walk;
     std::string out(decode_room(t.size()), '\0');
-    out.resize(decode_variable(t, {line_length, convert, 8}, walk, t.size(), out));
+    out.resize(decode_variable(t, {line_length, convert}, walk, t.size(), out));
     return out;
 }
 
@@ -81,7 +81,7 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
             while (walk.position < t.size()) {
                 std::string piece(decode_room(part), '\0');
                 piece.resize(
-                    decode_variable(t, {line_length, true, 8}, walk, walk.position + part, piece));
+                    decode_variable(t, {line_length, true}, walk, walk.position + part, piece));
                 out += piece;
             }
             EXPECT_EQ(out, decode(text, line_length, true)) << line_length << " " << part;

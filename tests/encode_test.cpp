@@ -13,7 +13,7 @@ constexpr local_time SUMMER_1998 = {6, 21, 1998, 14, 5};
 encode_result encode(std::string_view text, std::int32_t line_length = 0, bool convert = false,
                      std::string_view name = "notes")
 {
-    return encode_text(to_bytes(text), {line_length, convert, 8}, name, SUMMER_1998);
+    return encode_text(to_bytes(text), {line_length, convert}, name, SUMMER_1998);
 }
 
 // The variable block of the encoded file.
@@ -207,7 +207,7 @@ TEST(EncodeText, RoundTripsThroughDecoding)
             const byte_span t = variable_text(r.file);
             decode_walk walk;
             std::string out(decode_room(t.size()), '\0');
-            out.resize(decode_variable(t, {0, convert, 8}, walk, t.size(), out));
+            out.resize(decode_variable(t, {0, convert}, walk, t.size(), out));
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')

@@ -66,7 +66,7 @@ TEST(Walk, DecodingMatchesTheByteByByteRules)
         while (walk.position < t.size()) {
             std::string piece(decode_room(part), '\0');
             piece.resize(
-                decode_variable(t, {line_length, convert, 8}, walk, walk.position + part, piece));
+                decode_variable(t, {line_length, convert}, walk, walk.position + part, piece));
             out += piece;
         }
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
@@ -84,7 +84,7 @@ TEST(Walk, DecodingInWindowsMatchesTheByteByByteRules)
     for (int round = 0; round < 2000; round++) {
         const bytes t = generate_text(rng, true);
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
-        const conversion_settings settings{line_length, rng() % 2 == 0, 8};
+        const conversion_settings settings{line_length, rng() % 2 == 0};
         std::size_t capacity = 1 + rng() % 200;
 
         std::string out;
@@ -126,7 +126,7 @@ TEST(Walk, EncodingMatchesTheByteByByteRules)
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const bool convert = rng() % 2 == 0;
 
-        const encode_result r = encode_text(t, {line_length, convert, 8}, "x", {1, 1, 2000, 0, 0});
+        const encode_result r = encode_text(t, {line_length, convert}, "x", {1, 1, 2000, 0, 0});
         const std::int64_t resolved = line_length == -1 ? 37 : line_length;
         const std::optional<std::string> expected = reference::encode(t, resolved, convert);
         ASSERT_EQ(r.too_long, !expected) << "round " << round;
