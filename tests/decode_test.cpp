@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "graphlink/decode.h"
+#include "reference_walk.h"
 
 using namespace std::literals;
 
@@ -10,10 +11,7 @@ namespace {
 std::string decode(std::string_view text, std::int32_t line_length, bool convert = false)
 {
     const bytes t = to_bytes(text);
-    decode_walk walk;
-    std::string out(decode_room(t.size()), '\0');
-    out.resize(decode_variable(t, {line_length, convert}, walk, t.size(), out));
-    return out;
+    return decode_in_parts(t, {line_length, convert}, t.size() + 1);
 }
 
 }  // namespace
@@ -76,15 +74,9 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
     for (std::int32_t line_length : {0, 1, 9, 40}) {
         const bytes t = to_bytes(text);
         for (std::size_t part : {1, 2, 5, 64}) {
-            decode_walk walk;
-            std::string out;
-            while (walk.position < t.size()) {
-                std::string piece(decode_room(part), '\0');
-                piece.resize(
-                    decode_variable(t, {line_length, true}, walk, walk.position + part, piece));
-                out += piece;
-            }
-            EXPECT_EQ(out, decode(text, line_length, true)) << line_length << " " << part;
+            EXPECT_EQ(decode_in_parts(t, {line_length, true}, part),
+                      decode(text, line_length, true))
+                << line_length << " " << part;
         }
     }
 }

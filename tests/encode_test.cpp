@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
+#include "reference_walk.h"
 
 using namespace std::literals;
 
@@ -205,9 +206,8 @@ TEST(EncodeText, RoundTripsThroughDecoding)
         for (bool convert : {false, true}) {
             const encode_result r = encode(text, 0, convert);
             const byte_span t = variable_text(r.file);
-            decode_walk walk;
-            std::string out(decode_room(t.size()), '\0');
-            out.resize(decode_variable(t, {0, convert}, walk, t.size(), out));
+            const std::string out =
+                decode_in_parts(bytes(t.begin(), t.end()), {0, convert}, t.size() + 1);
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')

@@ -125,3 +125,18 @@ inline std::optional<std::string> encode(const bytes &t, std::int64_t line_lengt
 }
 
 }  // namespace reference
+
+// The conversion under test: decode_variable over the whole text, called in
+// parts of `part` bytes.
+inline std::string decode_in_parts(const std::vector<std::uint8_t> &t,
+                                   const conversion_settings &settings, std::size_t part)
+{
+    decode_walk walk;
+    std::string out;
+    while (walk.position < t.size()) {
+        std::string piece(decode_room(part), '\0');
+        piece.resize(decode_variable(t, settings, walk, walk.position + part, piece));
+        out += piece;
+    }
+    return out;
+}

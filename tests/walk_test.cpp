@@ -61,14 +61,7 @@ TEST(Walk, DecodingMatchesTheByteByByteRules)
         const bool convert = rng() % 2 == 0;
         const std::size_t part = rng() % 2 ? t.size() + 1 : 1 + rng() % 50;
 
-        decode_walk walk;
-        std::string out;
-        while (walk.position < t.size()) {
-            std::string piece(decode_room(part), '\0');
-            piece.resize(
-                decode_variable(t, {line_length, convert}, walk, walk.position + part, piece));
-            out += piece;
-        }
+        const std::string out = decode_in_parts(t, {line_length, convert}, part);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
         ASSERT_EQ(out, reference::decode(t, resolved, convert))
             << "round " << round << ", line length " << line_length << ", text \"" << to_string(t)
