@@ -206,8 +206,7 @@ TEST(EncodeText, RoundTripsThroughDecoding)
         for (bool convert : {false, true}) {
             const encode_result r = encode(text, 0, convert);
             const byte_span t = variable_text(r.file);
-            const std::string out =
-                decode_in_parts(bytes(t.begin(), t.end()), {0, convert}, t.size() + 1);
+            const std::string out = decode_in_parts(t, {0, convert}, t.size() + 1);
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')

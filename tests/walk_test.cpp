@@ -78,28 +78,7 @@ TEST(Walk, DecodingInWindowsMatchesTheByteByByteRules)
         const bytes t = generate_text(rng, true);
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const conversion_settings settings{line_length, rng() % 2 == 0};
-        std::size_t capacity = 1 + rng() % 200;
-
-        std::string out;
-        std::size_t base = 0;  // where the window starts in the text
-        std::size_t size = 0;
-        decode_walk walk;
-        for (bool ended = false; !ended;) {
-            size = std::min(capacity, t.size() - base);
-            ended = base + size == t.size();
-            const byte_span window(t.data() + base, size);
-            const std::size_t stop = ended ? size : safe_decode_stop(window, settings);
-            if (stop <= walk.position) {
-                capacity *= 2;
-                continue;
-            }
-            std::string piece(decode_room(stop - walk.position), '\0');
-            piece.resize(decode_variable(window, settings, walk, stop, piece));
-            out += piece;
-            ASSERT_LE(walk.position, size);
-            base += walk.position;
-            walk.position = 0;
-        }
+        const std::string out = decode_in_windows(t, settings, 1 + rng() % 200);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
         ASSERT_EQ(out, reference::decode(t, resolved, settings.convert_charset))
             << "round " << round << ", line length " << line_length;
