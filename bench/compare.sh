@@ -83,11 +83,7 @@ instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2
 
 prose 61440 >text60k.txt
 worst 61440 >worst60k.txt
-prose 67108864 >text64m.txt
-worst 67108864 >worst64m.txt
-printf '\r\n' >>worst64m.txt
-graph_link text64m.txt text64m.92t
-graph_link worst64m.txt worst64m.92t
+sync
 
 echo "1. 60 KB text, varlex /c /w against cp"
 read -r tc tv ratio < <(side_by_side "cp text60k.txt copy.txt" "$varlex text60k.txt out60k.92t /c /w")
@@ -95,6 +91,15 @@ echo "   wall time: cp ${tc} ms, varlex ${tv} ms, varlex/cp = ${ratio} (target <
 ic=$(instructions cp text60k.txt copy.txt)
 iv=$(instructions "$varlex" text60k.txt out60k.92t /c /w)
 echo "   instructions: cp ${ic}, varlex ${iv}, varlex/cp = $(awk -v a="$ic" -v b="$iv" 'BEGIN { printf "%.2f", b / a }') (target <= 1)"
+
+# The large files are made after the small runs, and written back to the
+# disk before the large ones, so that neither is timed with writes pending.
+prose 67108864 >text64m.txt
+worst 67108864 >worst64m.txt
+printf '\r\n' >>worst64m.txt
+graph_link text64m.txt text64m.92t
+graph_link worst64m.txt worst64m.92t
+sync
 
 echo "2. 64 MiB text, varlex /c /w (92T-->TXT) against expand, both into a file"
 runs=$((runs / 10 > 5 ? runs / 10 : 5))

@@ -364,6 +364,8 @@ int main(int argc, char *argv[])
     run.output = std::fopen(run.output_name, "w+b");
     if (run.output == nullptr)
         fatal("\nCan't create output file `%s' : %s\n\n", run.output_name, std::strerror(errno));
+    // The conversions hand over large parts; each goes out in one write.
+    std::setvbuf(run.output, nullptr, _IONBF, 0);
 
     if (is_graph_link_file({run.input_data.get(), run.input_length}))
         convert_to_text(run);
