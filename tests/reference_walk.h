@@ -135,7 +135,7 @@ inline std::string decode_in_parts(byte_span t, const conversion_settings &setti
     decode_walk walk;
     std::string out;
     while (walk.position < t.size()) {
-        std::string piece(decode_room(part), '\0');
+        std::string piece(decode_room(std::min(part, t.size() - walk.position)), '\0');
         const std::size_t written = decode_variable(t, settings, walk, walk.position + part, piece);
         if (written > piece.size())
             std::abort();
