@@ -88,6 +88,9 @@ TEST(EncodeText, LineEndsTabsAndWrapping)
         {"abcdefgh", 5,
          "abcde\x0D\x20"
          "fgh"},
+        // Blanks that run to the end of the text and overflow the line.
+        {"abcd    ", 5, "abcd\x0D\x20"},
+        {"ab\t", 5, "ab\x0D\x20"},
         // A full line is not followed by an empty one.
         {"abcde\r\nxy", 5, "abcde\x0D\x20xy"},
         {"abcde\nxy", 5, "abcde\x0D\x20xy"},
