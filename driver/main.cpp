@@ -249,8 +249,15 @@ void decode_read_again(run_state &run, std::vector<char> &out)
 {
     if (std::fseek(run.input, TEXT_OFFSET, SEEK_SET) != 0)
         fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+    const auto allocate = [](std::size_t n) {
+        try {
+            return std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        } catch (const std::bad_alloc &) {
+            fatal("\nNot enough DPMI memory, to load input file.\n\n");
+        }
+    };
     std::size_t capacity = READ_PART;
-    auto window = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    auto window = allocate(capacity);
     std::size_t size = 0;
     bool ended = false;
     decode_walk walk;
@@ -265,12 +272,7 @@ void decode_read_again(run_state &run, std::vector<char> &out)
         const byte_span text(window.get(), size);
         const std::size_t stop = ended ? size : safe_decode_stop(text, run.settings);
         if (stop <= walk.position && size == capacity) {
-            std::unique_ptr<std::uint8_t[]> grown;
-            try {
-                grown = std::make_unique_for_overwrite<std::uint8_t[]>(2 * capacity);
-            } catch (const std::bad_alloc &) {
-                fatal("\nNot enough DPMI memory, to load input file.\n\n");
-            }
+            auto grown = allocate(2 * capacity);
             std::memcpy(grown.get(), window.get(), size);
             window = std::move(grown);
             capacity *= 2;
