@@ -109,7 +109,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     auto *const o = reinterpret_cast<std::uint8_t *>(out);
     std::size_t len = text.size() - start;
     if (line_length != 0)
-        len = std::min<std::size_t>(len, std::max<std::int64_t>(line_length - walk.column + 1, 0));
+        len = std::min(len, room_on_line(line_length, walk.column));
     else
         len = std::min(len, stop - start);
 

@@ -91,8 +91,7 @@ std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
 {
     std::size_t end = text.size();
     if (line_length != 0)
-        end = pos +
-              std::min<std::size_t>(end - pos, std::max<std::int64_t>(line_length - column + 1, 0));
+        end = pos + std::min(end - pos, room_on_line(line_length, column));
     const std::size_t room = out <= limit ? static_cast<std::size_t>(limit + 1 - out) : 0;
     end = pos + std::min(end - pos, room);
 
@@ -128,7 +127,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     std::uint8_t *const o = out;
     std::size_t len = text.size() - start;
     if (line_length != 0)
-        len = std::min<std::size_t>(len, std::max<std::int64_t>(line_length - walk.column + 1, 0));
+        len = std::min(len, room_on_line(line_length, walk.column));
     else
         len = std::min<std::size_t>(len, o <= limit ? limit + 1 - o : 0);
 
@@ -253,7 +252,7 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
         walk.position = word;
         return true;
     }
-    const auto room = static_cast<std::size_t>(line_length - (k - 1));
+    const std::size_t room = room_on_line(line_length, k);
     const std::size_t bound = word + std::min(room + 1, text.size() - word);
     while (q < bound && !ends_word(text[q]))
         q++;

@@ -1,6 +1,8 @@
 // Conversion settings shared by both directions.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,4 +27,11 @@ inline constexpr std::int32_t DEFAULT_CALC_LINE_LENGTH = 37;
 constexpr std::int64_t resolve_line_length(std::int32_t line_length, std::int32_t mode_default)
 {
     return line_length == -1 ? mode_default : line_length;
+}
+
+// How many more one-column characters fit on a line of line_length columns
+// when the next one would stand in `column`: none once the line is full.
+constexpr std::size_t room_on_line(std::int64_t line_length, std::int64_t column)
+{
+    return static_cast<std::size_t>(std::max<std::int64_t>(line_length - column + 1, 0));
 }
