@@ -115,6 +115,27 @@ __attribute__((format(printf, 1, 2))) void warn(const char *format, ...)
     std::exit(EXIT_FAILURE);
 }
 
+// The errors that several steps of a run can meet.
+[[noreturn]] void read_failed()
+{
+    fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+}
+
+[[noreturn]] void write_failed()
+{
+    fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+}
+
+[[noreturn]] void no_memory_to_load()
+{
+    fatal("\nNot enough DPMI memory, to load input file.\n\n");
+}
+
+[[noreturn]] void no_memory_to_store()
+{
+    fatal("\nNot enough DPMI memory, to store output file.\n\n");
+}
+
 void warn_invalid(std::string_view reason)
 {
     warn("Warning: Invalid TI-92 Graph Link Text File (%.*s)\n", static_cast<int>(reason.size()),
@@ -129,16 +150,21 @@ std::size_t input_file_length(std::FILE *input)
         return 0;
     const long end = std::ftell(input);
     if (std::fseek(input, here, SEEK_SET) != 0)
-        fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+        read_failed();
     return end > here ? static_cast<std::size_t>(end) : 0;
+}
+
+// The loaded bytes of the input.
+byte_span input_bytes(const run_state &run)
+{
+    return {run.input_data.get(), run.input_length};
 }
 
 // True when the input can be read a second time after the output is
 // created: a Graph Link file with a length, which is not the output itself.
 bool can_read_again(run_state &run)
 {
-    if (!is_graph_link_file({run.input_data.get(), run.input_length}) ||
-        input_file_length(run.input) == 0)
+    if (!is_graph_link_file(input_bytes(run)) || input_file_length(run.input) == 0)
         return false;
     std::error_code error;
     return !std::filesystem::equivalent(run.input_name, run.output_name, error);
@@ -156,7 +182,7 @@ void skim_input(run_state &run)
     for (;;) {
         const std::size_t got = std::fread(part.get(), 1, READ_PART, run.input);
         if (std::ferror(run.input))
-            fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+            read_failed();
         if (got >= 2) {
             last[0] = part[got - 2];
             last[1] = part[got - 1];
@@ -185,7 +211,7 @@ void load_input(run_state &run)
             run.input_length += std::fread(run.input_data.get() + run.input_length, 1,
                                            capacity - run.input_length, run.input);
             if (std::ferror(run.input))
-                fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+                read_failed();
             if (std::feof(run.input))
                 break;
             if (run.input_length == capacity) {
@@ -204,14 +230,14 @@ void load_input(run_state &run)
             }
         }
     } catch (const std::bad_alloc &) {
-        fatal("\nNot enough DPMI memory, to load input file.\n\n");
+        no_memory_to_load();
     }
 }
 
 void write_output(run_state &run, const void *bytes, std::size_t size)
 {
     if (std::fwrite(bytes, 1, size, run.output) != size)
-        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+        write_failed();
 }
 
 // Pushes what is buffered to the output file, so that a full disk is
@@ -219,7 +245,7 @@ void write_output(run_state &run, const void *bytes, std::size_t size)
 void flush_output(run_state &run)
 {
     if (std::fflush(run.output) != 0)
-        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+        write_failed();
 }
 
 local_time read_clock()
@@ -248,12 +274,12 @@ void decode_to_output(run_state &run, byte_span text, decode_walk &walk, std::si
 void decode_read_again(run_state &run, std::vector<char> &out)
 {
     if (std::fseek(run.input, TEXT_OFFSET, SEEK_SET) != 0)
-        fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+        read_failed();
     const auto allocate = [](std::size_t n) {
         try {
             return std::make_unique_for_overwrite<std::uint8_t[]>(n);
         } catch (const std::bad_alloc &) {
-            fatal("\nNot enough DPMI memory, to load input file.\n\n");
+            no_memory_to_load();
         }
     };
     std::size_t capacity = READ_PART;
@@ -264,7 +290,7 @@ void decode_read_again(run_state &run, std::vector<char> &out)
     while (!ended) {
         const std::size_t got = std::fread(window.get() + size, 1, capacity - size, run.input);
         if (std::ferror(run.input))
-            fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+            read_failed();
         const std::size_t zero = find_text_end({window.get() + size, got});
         ended = zero < got || std::feof(run.input);
         size += zero;
@@ -289,7 +315,7 @@ void decode_read_again(run_state &run, std::vector<char> &out)
 void convert_to_text(run_state &run)
 {
     std::fputs("Converting: 92T --> TXT ...", stdout);
-    const byte_span data(run.input_data.get(), run.input_length);
+    const byte_span data = input_bytes(run);
     const auto reasons = run.read_again
                              ? validate_variable_file(data, run.file_length, run.last_two)
                              : validate_variable_file(data);
@@ -302,7 +328,7 @@ void convert_to_text(run_state &run)
         out.resize(
             decode_room(run.read_again ? DECODE_CHUNK : std::min(text.size(), DECODE_CHUNK)));
     } catch (const std::bad_alloc &) {
-        fatal("\nNot enough DPMI memory, to store output file.\n\n");
+        no_memory_to_store();
     }
     if (run.read_again) {
         decode_read_again(run, out);
@@ -320,10 +346,9 @@ void convert_to_variable(run_state &run)
     std::fputs("Converting: TXT --> 92T ...", stdout);
     encode_result result;
     try {
-        result = encode_text({run.input_data.get(), run.input_length}, run.settings,
-                             run.output_name, read_clock());
+        result = encode_text(input_bytes(run), run.settings, run.output_name, read_clock());
     } catch (const std::bad_alloc &) {
-        fatal("\nNot enough DPMI memory, to store output file.\n\n");
+        no_memory_to_store();
     }
     if (result.too_long)
         fatal("\nText too long for a TI-92 Text Variable (at most 65530 bytes).\n\n");
@@ -369,13 +394,13 @@ int main(int argc, char *argv[])
     // The conversions hand over large parts; each goes out in one write.
     std::setvbuf(run.output, nullptr, _IONBF, 0);
 
-    if (is_graph_link_file({run.input_data.get(), run.input_length}))
+    if (is_graph_link_file(input_bytes(run)))
         convert_to_text(run);
     else
         convert_to_variable(run);
 
     std::fclose(run.input);
     if (std::fclose(run.output) != 0)
-        fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+        write_failed();
     return EXIT_SUCCESS;
 }
