@@ -54,17 +54,30 @@ bytes worst_text()
     return bytes(t.begin(), t.end());
 }
 
+// Feeds the text to a new encoding stream part by part, as a run does.
+encode_result encode_whole(encode_stream &stream, const bytes &text, conversion_settings settings)
+{
+    stream = start_encoding(settings);
+    for (std::size_t at = 0; at < text.size(); at += STREAM_PART)
+        if (!encode_part(stream,
+                         byte_span(text).subspan(at, std::min(STREAM_PART, text.size() - at))))
+            break;
+    return finish_encoding(stream, "bench", NOW);
+}
+
 // The same text as a Graph Link variable, its line ends the calculator's.
 bytes as_variable(const bytes &text)
 {
-    const encode_result r = encode_text(text, {}, "bench", NOW);
+    encode_stream stream;
+    const encode_result r = encode_whole(stream, text, {});
     return bytes(r.file.begin(), r.file.end());
 }
 
 void encode(benchmark::State &state, const bytes &text, conversion_settings settings)
 {
+    encode_stream stream;
     for (auto _ : state) {
-        encode_result r = encode_text(text, settings, "bench", NOW);
+        encode_result r = encode_whole(stream, text, settings);
         benchmark::DoNotOptimize(r.file.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -72,11 +85,16 @@ void encode(benchmark::State &state, const bytes &text, conversion_settings sett
 
 void decode(benchmark::State &state, const bytes &file, conversion_settings settings)
 {
-    const byte_span text = variable_text(file);
-    std::vector<char> out(decode_room(text.size()));
     for (auto _ : state) {
-        decode_walk walk;
-        benchmark::DoNotOptimize(decode_variable(text, settings, walk, text.size(), out));
+        decode_stream stream = start_decoding(settings);
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < file.size(); at += STREAM_PART)
+            written +=
+                decode_part(stream,
+                            byte_span(file).subspan(at, std::min(STREAM_PART, file.size() - at)))
+                    .size();
+        written += finish_decoding(stream).size();
+        benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));

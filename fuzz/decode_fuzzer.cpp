@@ -1,6 +1,6 @@
 // 92T-->TXT on any file: the checks and the walk stay inside the data, and
-// the walk, in parts of any size or on windows of any size, writes what the
-// byte-by-byte rules write.
+// the stream, fed in parts of any size, writes what the byte-by-byte rules
+// write and fails the checks that the whole file fails.
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "graphlink/layout.h"
 #include "options.h"
 #include "reference_walk.h"
+#include "streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -15,17 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const conversion_settings settings = fuzz_settings(data[0]);
     const std::size_t part = fuzz_part_size(data[0]);
-    const byte_span file(data + 1, size - 1);
+    const bytes file(data + 1, data + size);
 
     (void)is_graph_link_file(file);
-    (void)validate_variable_file(file);
-    const byte_span text = variable_text(file);
-
     const std::int64_t line_length = resolve_line_length(settings.line_length, 78);
     const std::string expected =
-        reference::decode({text.begin(), text.end()}, line_length, settings.convert_charset);
-    if (decode_in_parts(text, settings, part) != expected ||
-        decode_in_windows(text, settings, std::min<std::size_t>(part, 4096)) != expected)
+        reference::decode(reference::text_of_file(file), line_length, settings.convert_charset);
+    const decoded out = decode_file(file, settings, part, size);
+    if (out.text != expected || out.reasons != validate_variable_file(file))
         std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "graphlink/layout.h"
 #include "options.h"
 #include "reference_walk.h"
+#include "streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The input doubles as an output name, for the name rules.
     const std::string_view name(reinterpret_cast<const char *>(input.data()),
                                 std::min<std::size_t>(input.size(), 64));
-    const encode_result r = encode_text(input, settings, name, {12, 31, 1999, 23, 59});
+    const encoded r =
+        encode_text(input, settings, name, {12, 31, 1999, 23, 59}, fuzz_part_size(data[0]), size);
 
     const byte_span text = input.first(find_text_end(input));
     const std::int64_t line_length = resolve_line_length(settings.line_length, 37);
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (r.file.size() != r.block_length + 88 || !validate_variable_file(r.file).empty() ||
         std::string(r.file.begin() + TEXT_OFFSET, r.file.end() - 4) != *expected)
         std::abort();
-    if (r.zero_byte.has_value() != (text.size() < input.size()))
+    if (r.zero_byte !=
+        (text.size() < input.size() ? std::optional<std::uint64_t>(text.size()) : std::nullopt))
         std::abort();
     return 0;
 }

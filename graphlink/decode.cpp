@@ -252,19 +252,90 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
     return static_cast<std::size_t>(o - out.data());
 }
 
-// A step starting at p looks at the run of blanks from p or from at most a
-// line further, then at most a line's word and a line end behind it. A
-// non-blank byte ends every such run: with one at j, a margin of a line and
-// a line end behind j, steps before j less a line stay in the window.
+namespace {
+
+// The window holds what is left of the last part and the next one.
+constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
+
+bool is_blank(std::uint8_t b)
+{
+    return b == BLANK;
+}
+
+bool is_line_end(std::uint8_t b)
+{
+    return b == LINE_END;
+}
+
+// Decodes the window as far as is safe (all of it once the text has ended)
+// and moves what is left to its front. When that is more than a part, a
+// run of blanks longer than a line fills it: such a run is dropped with a
+// line break whatever its length, so it is shortened to a line's length and
+// one, and the window never grows.
+std::span<const char> decode_window(decode_stream &stream)
+{
+    std::uint8_t *const window = stream.window.get();
+    const byte_span text(window, stream.window_size);
+    const std::size_t stop =
+        stream.text_ended ? text.size() : safe_decode_stop(text, stream.settings);
+    std::size_t written = 0;
+    if (stop > stream.walk.position)
+        written = decode_variable(text, stream.settings, stream.walk, stop,
+                                  {stream.out.get(), decode_room(WINDOW_CAPACITY)});
+
+    const std::size_t left = text.size() - stream.walk.position;
+    std::memmove(window, window + stream.walk.position, left);
+    stream.window_size = left;
+    stream.walk.position = 0;
+    if (left > STREAM_PART) {
+        const auto line_length = static_cast<std::size_t>(
+            resolve_line_length(stream.settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
+        stream.window_size = shorten_runs(window, left, line_length + 1, is_blank, is_line_end);
+    }
+    return {stream.out.get(), written};
+}
+
+}  // namespace
+
+// Without wrapping a step looks at most at one byte behind its stop, the
+// attribute byte of a line end.
 std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
 {
     const auto line_length = static_cast<std::size_t>(
         resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
-    const std::size_t margin = line_length + 3;
-    if (window.size() <= margin)
-        return 0;
-    std::size_t j = window.size() - margin;
-    while (j > 0 && window[j - 1] == BLANK)
-        j--;
-    return j > line_length + 1 ? j - 1 - line_length : 0;
+    if (line_length == 0)
+        return window.size() > 2 ? window.size() - 2 : 0;
+    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank);
+}
+
+decode_stream start_decoding(const conversion_settings &settings)
+{
+    decode_stream stream;
+    stream.settings = settings;
+    stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
+    stream.out = std::make_unique_for_overwrite<char[]>(decode_room(WINDOW_CAPACITY));
+    return stream;
+}
+
+// The text runs from 0x5B to the first zero byte; what follows it only goes
+// through the checks.
+std::span<const char> decode_part(decode_stream &stream, byte_span part)
+{
+    const std::uint64_t offset = stream.check.length;
+    check_part(stream.check, part);
+    if (!stream.text_ended && offset + part.size() > TEXT_OFFSET) {
+        byte_span text = part.subspan(offset < TEXT_OFFSET ? TEXT_OFFSET - offset : 0);
+        const std::size_t end = find_text_end(text);
+        stream.text_ended = end < text.size();
+        if (end > 0)
+            std::memcpy(stream.window.get() + stream.window_size, text.data(), end);
+        stream.window_size += end;
+    }
+    return decode_window(stream);
+}
+
+std::span<const char> finish_decoding(decode_stream &stream)
+{
+    stream.text_ended = true;
+    return decode_window(stream);
 }

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "layout.h"
 #include "settings.h"
 
 // What one calculator byte becomes in code page 437, and how many columns it
@@ -68,3 +70,27 @@ std::size_t safe_decode_stop(byte_span window, const conversion_settings &settin
 // a long text can be written in parts.
 std::size_t decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
                             std::size_t stop, std::span<char> out);
+
+// A Graph Link file decoded as it goes by, in parts: the checks see every
+// byte, and the text goes through a window that holds what the next steps
+// look ahead at, so that memory stays the same whatever the file's size.
+struct decode_stream {
+    conversion_settings settings;
+    file_check check;
+    bool text_ended = false;  // the text's zero byte has gone by
+    std::unique_ptr<std::uint8_t[]> window;
+    std::size_t window_size = 0;
+    decode_walk walk;  // in the window
+    std::unique_ptr<char[]> out;
+};
+
+// A stream at the file's first byte. Throws std::bad_alloc.
+decode_stream start_decoding(const conversion_settings &settings);
+
+// Takes the next part of the file, at most STREAM_PART bytes, and returns
+// the DOS text that is ready, which stays valid until the next call.
+std::span<const char> decode_part(decode_stream &stream, byte_span part);
+
+// Once the file has ended: the rest of the DOS text. check_reasons of the
+// stream's check then tells which checks the file failed.
+std::span<const char> finish_decoding(decode_stream &stream);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "plain.h"
 
@@ -45,8 +46,10 @@ constexpr std::int64_t tab_width = 8;
 // text may run past the largest legal size by what one step of the walk can
 // add before the walk notices (a line written ahead of its wrap decision, a
 // tab, a line end), so the walk can stop at the first step that passes it.
-constexpr std::size_t TEXT_START = HEADER_SIZE + 5;
-constexpr std::size_t FILE_CAPACITY = TEXT_START + MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64;
+constexpr std::size_t FILE_CAPACITY = TEXT_OFFSET + MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64;
+
+// The window holds what is left of the last part and the next one.
+constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
 
 bool is_blank_or_tab(std::uint8_t b)
 {
@@ -292,31 +295,21 @@ std::string converted_comment(const local_time &now)
     return comment;
 }
 
+namespace {
+
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone
 // or after a CR) becomes a calculator line end. Stretches of ordinary text
 // go out in bulk; what they leave goes through the break test, and where it
 // lets a byte through, the rest of its word (and, for a blank or tab, the
-// rest of its run) goes out in one loop. The walk stops as soon as the text
-// outgrows what the size field can hold, so the block stays small whatever
-// the input's size.
-encode_result encode_text(byte_span input, const conversion_settings &settings,
-                          std::string_view output_name, const local_time &now)
+// rest of its run) goes out in one loop. Walks until the position reaches
+// stop, or until the calculator text passes limit.
+void encode_to(byte_span text, const conversion_settings &settings, encode_walk &walk,
+               std::size_t stop, std::uint8_t *&out, const std::uint8_t *limit)
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
-    encode_result result;
-    const byte_span text = input.first(find_text_end(input));
-    if (text.size() < input.size())
-        result.zero_byte = text.size();
-
-    auto file = std::make_unique_for_overwrite<std::uint8_t[]>(FILE_CAPACITY);
-    std::uint8_t *const text_start = file.get() + TEXT_START;
-    std::uint8_t *const text_limit = text_start + MAX_TEXT_SIZE;
-    std::uint8_t *out = text_start;
-
-    encode_walk walk;
-    while (walk.position < text.size() && out <= text_limit) {
-        if (put_stretch(text, line_length, settings.convert_charset, walk, out, text_limit) ||
+    while (walk.position < stop && out <= limit) {
+        if (put_stretch(text, line_length, settings.convert_charset, walk, out, limit) ||
             walk.position == text.size())
             continue;
         // The general step, for what the stretch leaves. It works on copies
@@ -337,40 +330,112 @@ encode_result encode_text(byte_span input, const conversion_settings &settings,
         } else if (current == CARRIAGE_RETURN) {
             pos++;
         } else {
-            pos = put_run(text, pos, out, text_limit, column);
-            pos =
-                put_word(text, pos, line_length, settings.convert_charset, out, text_limit, column);
+            pos = put_run(text, pos, out, limit, column);
+            pos = put_word(text, pos, line_length, settings.convert_charset, out, limit, column);
         }
         walk.position = pos;
         walk.column = column;
     }
-    if (out > text_limit) {
+}
+
+// Without wrapping no step looks ahead of the byte it writes; with it, a
+// step looks across a run of blanks and tabs.
+std::size_t safe_encode_stop(byte_span window, const conversion_settings &settings)
+{
+    const auto line_length = static_cast<std::size_t>(
+        resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH));
+    if (line_length == 0)
+        return window.size();
+    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank_or_tab);
+}
+
+// Encodes the window as far as is safe (all of it once the text has ended)
+// and moves what is left to its front. When that is more than a part, a
+// run of blanks and tabs longer than a line fills it: such a run is dropped
+// with a line break whatever its length, so it is shortened to a line's
+// length and one, and the window never grows.
+void encode_window(encode_stream &stream, bool text_ended)
+{
+    std::uint8_t *const window = stream.window.get();
+    const byte_span text(window, stream.window_size);
+    const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.settings);
+    std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
+    std::uint8_t *out = text_start + stream.text_size;
+    encode_to(text, stream.settings, stream.walk, stop, out, text_start + MAX_TEXT_SIZE);
+    stream.text_size = static_cast<std::size_t>(out - text_start);
+    stream.too_long = stream.text_size > MAX_TEXT_SIZE;
+
+    const std::size_t left = text.size() - std::min(stream.walk.position, text.size());
+    std::memmove(window, window + text.size() - left, left);
+    stream.window_size = left;
+    stream.walk.position = 0;
+    if (left > STREAM_PART) {
+        const auto line_length = static_cast<std::size_t>(
+            resolve_line_length(stream.settings.line_length, DEFAULT_CALC_LINE_LENGTH));
+        stream.window_size = shorten_runs(window, left, line_length + 1, is_blank_or_tab,
+                                          [](std::uint8_t) { return false; });
+    }
+}
+
+}  // namespace
+
+encode_stream start_encoding(const conversion_settings &settings)
+{
+    encode_stream stream;
+    stream.settings = settings;
+    stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
+    stream.file = std::make_unique_for_overwrite<std::uint8_t[]>(FILE_CAPACITY);
+    return stream;
+}
+
+bool encode_part(encode_stream &stream, byte_span part)
+{
+    if (stream.zero_byte || stream.too_long)
+        return false;
+    const std::size_t end = find_text_end(part);
+    if (end < part.size())
+        stream.zero_byte = stream.taken + end;
+    stream.taken += part.size();
+    if (end > 0)
+        std::memcpy(stream.window.get() + stream.window_size, part.data(), end);
+    stream.window_size += end;
+    encode_window(stream, stream.zero_byte.has_value());
+    return !stream.zero_byte && !stream.too_long;
+}
+
+encode_result finish_encoding(encode_stream &stream, std::string_view output_name,
+                              const local_time &now)
+{
+    encode_result result;
+    if (!stream.too_long)
+        encode_window(stream, true);
+    if (stream.too_long) {
         result.too_long = true;
-        result.zero_byte.reset();
         return result;
     }
+    result.zero_byte = stream.zero_byte;
 
     // +0 the size S, high byte first; +2 00 01; +4 the first line's attribute.
-    std::uint8_t *const block = file.get() + HEADER_SIZE;
-    const std::size_t size = static_cast<std::size_t>(out - text_start) + 5;
+    std::uint8_t *const file = stream.file.get();
+    std::uint8_t *const block = file + BLOCK_OFFSET;
+    const std::size_t size = stream.text_size + 5;
     block[0] = static_cast<std::uint8_t>(size >> 8);
     block[1] = static_cast<std::uint8_t>(size);
     block[2] = 0x00;
     block[3] = 0x01;
     block[4] = CALC_ATTRIBUTE;
+    std::uint8_t *out = file + TEXT_OFFSET + stream.text_size;
     *out++ = 0x00;
     *out++ = 0xE0;
     result.block_length = static_cast<std::size_t>(out - block);
 
-    const std::size_t file_length = HEADER_SIZE + result.block_length + 2;
+    const std::size_t file_length = BLOCK_OFFSET + result.block_length + 2;
     const graph_link_header header = make_header(variable_name(output_name), converted_comment(now),
                                                  static_cast<std::uint32_t>(file_length));
-    std::copy(header.begin(), header.end(), file.get());
+    std::copy(header.begin(), header.end(), file);
     const std::uint16_t checksum = text_checksum({block, result.block_length});
     *out++ = static_cast<std::uint8_t>(checksum);
     *out++ = static_cast<std::uint8_t>(checksum >> 8);
-
-    result.storage = std::move(file);
-    result.file = {result.storage.get(), file_length};
+    result.file = {file, file_length};
     return result;
 }

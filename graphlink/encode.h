@@ -30,12 +30,26 @@ struct encode_walk {
     std::int64_t column = 1;   // column of the next calculator character
 };
 
+// A text turned into a variable as it goes by, in parts, through a window
+// that holds what the next steps look ahead at; the calculator text goes
+// straight into the file's buffer, which a variable's size limit bounds.
+struct encode_stream {
+    conversion_settings settings;
+    std::uint64_t taken = 0;                 // input bytes taken so far
+    std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that ended the text
+    bool too_long = false;                   // the text outgrew the 16-bit size field
+    std::unique_ptr<std::uint8_t[]> window;
+    std::size_t window_size = 0;
+    encode_walk walk;  // in the window
+    std::unique_ptr<std::uint8_t[]> file;
+    std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
+};
+
 struct encode_result {
-    std::unique_ptr<std::uint8_t[]> storage;
-    byte_span file;                        // header, block and checksum, in storage
-    std::size_t block_length = 0;          // L, the variable block's length
-    bool too_long = false;                 // the text outgrew the 16-bit size field
-    std::optional<std::size_t> zero_byte;  // offset of a zero byte that cut the text
+    byte_span file;                          // header, block and checksum
+    std::size_t block_length = 0;            // L, the variable block's length
+    bool too_long = false;                   // then there is no file
+    std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that cut the text
 };
 
 // Decides, before the byte at the walk's position, whether a calculator line
@@ -51,7 +65,15 @@ std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view outp
 // The 40-character comment that dates the file.
 std::string converted_comment(const local_time &now);
 
-// Converts the input text into a whole Graph Link file. The text ends at the
-// first zero byte or at the end of the input.
-encode_result encode_text(byte_span input, const conversion_settings &settings,
-                          std::string_view output_name, const local_time &now);
+// A stream at the text's first byte. Throws std::bad_alloc.
+encode_stream start_encoding(const conversion_settings &settings);
+
+// Takes the next part of the text, at most STREAM_PART bytes. Returns false
+// once the rest of the input no longer matters: a zero byte ended the text,
+// or the text is too long for a variable.
+bool encode_part(encode_stream &stream, byte_span part);
+
+// Once the input has ended (or encode_part said so): the whole Graph Link
+// file, which lives in the stream's buffer, or too_long.
+encode_result finish_encoding(encode_stream &stream, std::string_view output_name,
+                              const local_time &now);

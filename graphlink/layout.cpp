@@ -33,28 +33,70 @@ std::uint16_t text_checksum(byte_span bytes)
     return sum;
 }
 
-// A check whose bytes lie outside the file fails: nothing past the end is read.
-std::vector<std::string_view> validate_variable_file(byte_span head, std::uint64_t file_length,
-                                                     std::uint16_t last_two)
+namespace {
+
+// The variable's size S, from the big-endian field at 0x56.
+std::size_t stored_size(const file_check &check)
+{
+    return std::size_t{check.head[BLOCK_OFFSET]} << 8 | check.head[BLOCK_OFFSET + 1];
+}
+
+}  // namespace
+
+// The block runs from 0x56 for S + 2 bytes; its first two bytes are the size
+// field, so the block's end is known before any byte behind the head arrives.
+void check_part(file_check &check, byte_span part)
+{
+    const std::uint64_t start = check.length;
+    const std::uint64_t end = start + part.size();
+    const auto overlap = [&](std::uint64_t from, std::uint64_t to) {
+        from = std::max(from, start);
+        to = std::min(to, end);
+        return from < to ? part.subspan(from - start, to - from) : byte_span{};
+    };
+    const byte_span head = overlap(0, CHECKED_HEAD);
+    std::copy(head.begin(), head.end(), check.head.begin() + start);
+    check.length = end;
+    // Until the size field is whole, the block's bytes are the field's own.
+    const bool size_known = end >= CHECKED_HEAD;
+    const std::uint64_t size = size_known ? stored_size(check) : 0;
+    const std::uint64_t block_end = size_known ? BLOCK_OFFSET + size + 2 : CHECKED_HEAD;
+    check.block_sum = static_cast<std::uint16_t>(check.block_sum +
+                                                 text_checksum(overlap(BLOCK_OFFSET, block_end)));
+    for (std::size_t i = 0; size_known && i < 2; i++) {
+        const std::uint64_t at = BLOCK_OFFSET + size + i;
+        if (at < CHECKED_HEAD)
+            check.tag[i] = check.head[at];
+        else if (const byte_span tag = overlap(at, at + 1); !tag.empty())
+            check.tag[i] = tag[0];
+    }
+    if (part.size() >= 2) {
+        check.last = {part[part.size() - 2], part[part.size() - 1]};
+    } else if (part.size() == 1) {
+        check.last = {check.last[1], part[0]};
+    }
+}
+
+// A check whose bytes lie outside the file fails.
+std::vector<std::string_view> check_reasons(const file_check &check)
 {
     std::vector<std::string_view> reasons;
+    const std::uint64_t length = check.length;
 
     // 0x4C: the stored file length.
-    if (file_length < FILE_LENGTH_OFFSET + 4 || read_le32(head, FILE_LENGTH_OFFSET) != file_length)
+    if (length < FILE_LENGTH_OFFSET + 4 || read_le32(check.head, FILE_LENGTH_OFFSET) != length)
         reasons.push_back("bad filelength specification");
 
     // 0x56: the variable size S, high byte first; the block ends 00 E0.
-    const bool size_readable = file_length >= BLOCK_OFFSET + 2;
-    const std::size_t size =
-        size_readable ? std::size_t{head[BLOCK_OFFSET]} << 8 | head[BLOCK_OFFSET + 1] : 0;
-    const std::size_t tag = BLOCK_OFFSET + 1 + size;
-    if (!size_readable || tag >= file_length || head[tag - 1] != 0x00 || head[tag] != 0xE0)
+    const bool size_readable = length >= BLOCK_OFFSET + 2;
+    const std::size_t size = size_readable ? stored_size(check) : 0;
+    if (!size_readable || BLOCK_OFFSET + 1 + size >= length || check.tag[0] != 0x00 ||
+        check.tag[1] != 0xE0)
         reasons.push_back("variable type is not `TEXT'");
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
-    const std::size_t block_end = BLOCK_OFFSET + size + 2;
-    if (!size_readable || block_end > file_length ||
-        text_checksum(head.subspan(BLOCK_OFFSET, size + 2)) != last_two)
+    const auto last_two = static_cast<std::uint16_t>(check.last[0] | check.last[1] << 8);
+    if (!size_readable || BLOCK_OFFSET + size + 2 > length || check.block_sum != last_two)
         reasons.push_back("bad checksum");
 
     return reasons;
@@ -62,9 +104,9 @@ std::vector<std::string_view> validate_variable_file(byte_span head, std::uint64
 
 std::vector<std::string_view> validate_variable_file(byte_span data)
 {
-    const std::size_t n = data.size();
-    const auto last_two = static_cast<std::uint16_t>(n < 2 ? 0 : data[n - 2] | data[n - 1] << 8);
-    return validate_variable_file(data, n, last_two);
+    file_check check;
+    check_part(check, data);
+    return check_reasons(check);
 }
 
 std::size_t find_text_end(byte_span bytes)
@@ -73,14 +115,6 @@ std::size_t find_text_end(byte_span bytes)
         return 0;
     const void *zero = std::memchr(bytes.data(), 0, bytes.size());
     return zero == nullptr ? bytes.size() : static_cast<const std::uint8_t *>(zero) - bytes.data();
-}
-
-byte_span variable_text(byte_span data)
-{
-    if (data.size() <= TEXT_OFFSET)
-        return {};
-    const byte_span rest = data.subspan(TEXT_OFFSET);
-    return rest.first(find_text_end(rest));
 }
 
 graph_link_header make_header(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,

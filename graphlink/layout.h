@@ -42,23 +42,30 @@ bool is_graph_link_file(byte_span data);
 // Sum of the bytes modulo 65536.
 std::uint16_t text_checksum(byte_span bytes);
 
-// Runs the three reader's checks in order and returns the reason of each
-// one that fails; the caller warns and converts the file all the same.
-std::vector<std::string_view> validate_variable_file(byte_span data);
+// The reader's three checks, made while the file goes by in parts: it keeps
+// the first bytes up to the variable's size field, the sum of the block's
+// bytes, the two bytes of the type tag and the file's last two bytes.
+inline constexpr std::size_t CHECKED_HEAD = BLOCK_OFFSET + 2;
+struct file_check {
+    std::uint64_t length = 0;  // bytes seen so far
+    std::array<std::uint8_t, CHECKED_HEAD> head{};
+    std::uint16_t block_sum = 0;
+    std::array<std::uint8_t, 2> tag{};   // the bytes at 0x56 + S and 0x57 + S
+    std::array<std::uint8_t, 2> last{};  // the last two bytes seen
+};
 
-// The same checks on a file known by its length, its last two bytes (low
-// byte first) and its first bytes: the whole file, or at least the
-// CHECKED_PREFIX bytes that the checks can reach.
-inline constexpr std::size_t CHECKED_PREFIX = BLOCK_OFFSET + 2 + 0xFFFF;
-std::vector<std::string_view> validate_variable_file(byte_span head, std::uint64_t file_length,
-                                                     std::uint16_t last_two);
+// Takes the next part of the file into the checks.
+void check_part(file_check &check, byte_span part);
+
+// The reason of each check that fails, in order, once the whole file has
+// gone by; the caller warns and converts the file all the same.
+std::vector<std::string_view> check_reasons(const file_check &check);
+
+// The checks on a whole file held in memory.
+std::vector<std::string_view> validate_variable_file(byte_span data);
 
 // Index of the first zero byte, which ends a text, or the size when there is none.
 std::size_t find_text_end(byte_span bytes);
-
-// The text of the variable: the bytes from 0x5B up to the first zero byte,
-// or to the end of the data when there is none.
-byte_span variable_text(byte_span data);
 
 // The 86 header bytes of a file holding one text variable.
 graph_link_header make_header(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,

@@ -62,3 +62,52 @@ inline std::size_t count_trailing_blanks(const std::uint8_t *in, std::size_t n)
         i++;
     return i;
 }
+
+// Where a walk may stop in a window on a text that goes on behind it, when
+// a step looks ahead at most a line of bytes, then across a run of
+// `is_run` bytes (blanks, say), then at most a line and a line end behind
+// the run: no step that starts before the returned index looks at a byte at
+// or past the window's end. A byte that is no run byte ends every run: with
+// one at j - 1, a margin of a line and a line end behind it, steps before
+// j less a line stay in the window. 0 while there is no such place.
+template <typename IsRun>
+std::size_t safe_stop_before_runs(const std::uint8_t *window, std::size_t size,
+                                  std::size_t line_length, IsRun is_run)
+{
+    const std::size_t margin = line_length + 3;
+    if (size <= margin)
+        return 0;
+    std::size_t j = size - margin;
+    while (j > 0 && is_run(window[j - 1]))
+        j--;
+    return j > line_length + 1 ? j - 1 - line_length : 0;
+}
+
+// Shortens each run of `is_run` bytes in in[0, n) that is longer than
+// `keep` bytes to its first `keep`, moving the rest of the bytes up; a byte
+// for which `is_pair` holds takes the byte behind it along, which is then
+// never part of a run. Returns the new size.
+template <typename IsRun, typename IsPair>
+std::size_t shorten_runs(std::uint8_t *in, std::size_t n, std::size_t keep, IsRun is_run,
+                         IsPair is_pair)
+{
+    std::size_t from = 0;
+    std::size_t to = 0;
+    while (from < n) {
+        if (is_run(in[from])) {
+            std::size_t end = from;
+            while (end < n && is_run(in[end]))
+                end++;
+            const std::size_t kept = std::min(end - from, keep);
+            std::memmove(in + to, in + from, kept);
+            to += kept;
+            from = end;
+        } else {
+            const std::size_t taken = is_pair(in[from]) ? std::min<std::size_t>(2, n - from) : 1;
+            std::memmove(in + to, in + from, taken);
+            to += taken;
+            from += taken;
+        }
+    }
+    return to;
+}

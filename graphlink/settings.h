@@ -16,6 +16,10 @@ struct conversion_settings {
     bool convert_charset = false;
 };
 
+// The most bytes that one call of a streaming conversion takes: the input is
+// read in parts of this size, and each direction's window holds two.
+inline constexpr std::size_t STREAM_PART = 64 * 1024;
+
 // The longest line that /wNNN can ask for.
 inline constexpr std::int32_t MAX_LINE_LENGTH = 1000;
 

@@ -220,7 +220,7 @@ TEST_F(Cli, ZeroByteEndsTheTextWithAWarning)
                        "done.\nTI-92 Text Variable is 9 bytes.\n");
 }
 
-TEST_F(Cli, TooLongTextLeavesAnEmptyOutput)
+TEST_F(Cli, TooLongTextLeavesTheOutputAsItWas)
 {
     write("in.txt", std::string(65531, 'a'));
     write("out.92t", "old contents"s);
@@ -228,13 +228,17 @@ TEST_F(Cli, TooLongTextLeavesAnEmptyOutput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER + "Converting: TXT --> 92T ...");
     EXPECT_EQ(r.err, "\nText too long for a TI-92 Text Variable (at most 65530 bytes).\n\n");
-    EXPECT_TRUE(exists("out.92t"));
-    EXPECT_EQ(read("out.92t"), "");
+    EXPECT_EQ(read("out.92t"), "old contents");
+
+    // In place, the input itself stays; a missing output stays missing.
+    EXPECT_EQ(run("in.txt in.txt").status, 1);
+    EXPECT_EQ(read("in.txt"), std::string(65531, 'a'));
+    EXPECT_EQ(run("in.txt new.92t").status, 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "out.92t", "stderr", "stdout"}));
 }
 
-// A large Graph Link file is read through before the output is created and
-// read again in parts; it converts as it does from a pipe, which is held
-// whole, and as it does in place.
+// A large Graph Link file converts in parts as it does from a pipe, and as
+// it does in place.
 TEST_F(Cli, LargeVariablesConvertInParts)
 {
     std::string text;

@@ -2,7 +2,7 @@
 
 #include "fixtures.h"
 #include "graphlink/decode.h"
-#include "reference_walk.h"
+#include "streams.h"
 
 using namespace std::literals;
 
@@ -10,8 +10,7 @@ namespace {
 
 std::string decode(std::string_view text, std::int32_t line_length, bool convert = false)
 {
-    const bytes t = to_bytes(text);
-    return decode_in_parts(t, {line_length, convert}, t.size() + 1);
+    return decode_text(to_bytes(text), {line_length, convert});
 }
 
 }  // namespace
@@ -74,7 +73,7 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
     for (std::int32_t line_length : {0, 1, 9, 40}) {
         const bytes t = to_bytes(text);
         for (std::size_t part : {1, 2, 5, 64}) {
-            EXPECT_EQ(decode_in_parts(t, {line_length, true}, part),
+            EXPECT_EQ(decode_text(t, {line_length, true}, part, static_cast<unsigned>(part)),
                       decode(text, line_length, true))
                 << line_length << " " << part;
         }

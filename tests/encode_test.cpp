@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
-#include "reference_walk.h"
+#include "streams.h"
 
 using namespace std::literals;
 
@@ -11,20 +11,21 @@ namespace {
 
 constexpr local_time SUMMER_1998 = {6, 21, 1998, 14, 5};
 
-encode_result encode(std::string_view text, std::int32_t line_length = 0, bool convert = false,
-                     std::string_view name = "notes")
+// In parts of random sizes up to 1000 bytes.
+encoded encode(std::string_view text, std::int32_t line_length = 0, bool convert = false,
+               std::string_view name = "notes")
 {
-    return encode_text(to_bytes(text), {line_length, convert}, name, SUMMER_1998);
+    return encode_text(to_bytes(text), {line_length, convert}, name, SUMMER_1998, 1000);
 }
 
 // The variable block of the encoded file.
-std::string block_of(const encode_result &r)
+std::string block_of(const encoded &r)
 {
     return std::string(r.file.begin() + 0x56, r.file.end() - 2);
 }
 
 // The text inside the block.
-std::string text_of(const encode_result &r)
+std::string text_of(const encoded &r)
 {
     const std::string block = block_of(r);
     return block.substr(5, block.size() - 7);
@@ -34,7 +35,7 @@ std::string text_of(const encode_result &r)
 
 TEST(EncodeText, BuildsTheWholeFile)
 {
-    const encode_result r = encode("abc");
+    const encoded r = encode("abc");
     const bytes expected = [] {
         bytes f = graph_link_file("abc", "notes");
         const std::string comment = "Converted by VARLEX: 06.21.1998 14:05   ";
@@ -54,7 +55,7 @@ TEST(EncodeText, BuildsTheWholeFile)
 
 TEST(EncodeText, EmptyInputGivesAnEmptyVariable)
 {
-    const encode_result r = encode("");
+    const encoded r = encode("");
     EXPECT_EQ(block_of(r), "\x00\x05\x00\x01\x20\x00\xE0"sv);
     EXPECT_EQ(r.file.size(), 95u);
     EXPECT_EQ(r.file[0x4C], 95);
@@ -142,7 +143,7 @@ TEST(EncodeText, CharacterSetConversion)
 
 TEST(EncodeText, ZeroByteEndsTheText)
 {
-    const encode_result r = encode("ab\0cd\0"sv);
+    const encoded r = encode("ab\0cd\0"sv);
     EXPECT_EQ(text_of(r), "ab");
     ASSERT_TRUE(r.zero_byte);
     EXPECT_EQ(*r.zero_byte, 2u);
@@ -151,7 +152,7 @@ TEST(EncodeText, ZeroByteEndsTheText)
 
 TEST(EncodeText, TextsBeyond65530BytesAreRefused)
 {
-    const encode_result full = encode(std::string(65530, 'a'));
+    const encoded full = encode(std::string(65530, 'a'));
     ASSERT_FALSE(full.too_long);
     EXPECT_EQ(full.block_length, 65537u);
     EXPECT_EQ(full.file[0x56], 0xFF);
@@ -164,7 +165,7 @@ TEST(EncodeText, TextsBeyond65530BytesAreRefused)
     // Breaks add a byte each: within the limit as text, beyond it as a variable.
     EXPECT_TRUE(encode(std::string(65000, 'a'), 10).too_long);
     // A zero byte after the limit is never reached.
-    const encode_result cut = encode(std::string(70000, 'a') + "\0"s);
+    const encoded cut = encode(std::string(70000, 'a') + "\0"s);
     EXPECT_TRUE(cut.too_long);
     EXPECT_FALSE(cut.zero_byte);
     EXPECT_TRUE(cut.file.empty());
@@ -207,9 +208,8 @@ TEST(EncodeText, RoundTripsThroughDecoding)
     for (std::string_view text :
          {"", "one line", "two\r\nlines\r\n", "unix\nends\n", "x\r\n\r\ny"}) {
         for (bool convert : {false, true}) {
-            const encode_result r = encode(text, 0, convert);
-            const byte_span t = variable_text(r.file);
-            const std::string out = decode_in_parts(t, {0, convert}, t.size() + 1);
+            const encoded r = encode(text, 0, convert);
+            const std::string out = decode_file(r.file, {0, convert}).text;
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')

@@ -102,17 +102,30 @@ TEST(ValidateVariableFile, ShortFilesFailWithoutReadingPastTheEnd)
     EXPECT_EQ(reasons_for(huge_size), (std::vector{TYPE, CHECKSUM}));
 }
 
-TEST(VariableText, RunsFromOffset0x5BToTheFirstZeroOrTheEnd)
+// The checks made as the file goes by in parts of every size give what they
+// give on the whole file, for sound files and for each kind of fault.
+TEST(CheckPart, PartsOfAnySizeGiveTheWholeFilesReasons)
 {
-    const bytes file = graph_link_file("abc");
-    const auto text_of = [](const bytes &f) {
-        const byte_span t = variable_text(f);
-        return std::string(t.begin(), t.end());
-    };
-    EXPECT_EQ(text_of(file), "abc");
-    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 0x5D)), "ab");
-    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 0x5B)), "");
-    EXPECT_EQ(text_of(bytes(file.begin(), file.begin() + 10)), "");
+    bytes other_type = graph_link_file("abc");
+    other_type[other_type.size() - 3] = 0xE1;
+    bytes short_size = graph_link_file("");
+    short_size[0x57] = 1;  // the tag would stand at 0x58
+    bytes zero_size = graph_link_file("");
+    zero_size[0x57] = 0;
+    bytes cut = graph_link_file("abc");
+    cut.pop_back();
+    const bytes files[] = {graph_link_file(""), graph_link_file(std::string(300, 'x')),
+                           other_type,          short_size,
+                           zero_size,           cut};
+    for (const bytes &file : files) {
+        for (std::size_t part : {1, 2, 3, 7, 0x57, 0x58, 1000}) {
+            file_check check;
+            for (std::size_t at = 0; at < file.size(); at += part)
+                check_part(check, byte_span(file).subspan(at, std::min(part, file.size() - at)));
+            check_part(check, {});
+            EXPECT_EQ(check_reasons(check), validate_variable_file(file)) << part;
+        }
+    }
 }
 
 TEST(MakeHeader, LaysOutEveryField)

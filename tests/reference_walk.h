@@ -17,6 +17,15 @@ namespace reference {
 
 using bytes = std::vector<std::uint8_t>;
 
+// The text of a Graph Link file: from 0x5B to the first zero byte or the end.
+inline bytes text_of_file(const bytes &file)
+{
+    bytes text;
+    for (std::size_t i = 0x5B; i < file.size() && file[i] != 0; i++)
+        text.push_back(file[i]);
+    return text;
+}
+
 // 92T-->TXT, byte by byte.
 inline std::string decode(const bytes &t, std::int64_t line_length, bool convert)
 {
@@ -126,48 +135,3 @@ inline std::optional<std::string> encode(const bytes &t, std::int64_t line_lengt
 }
 
 }  // namespace reference
-
-// The conversion under test: decode_variable over the whole text, called in
-// parts of `part` bytes. Writing past the room it is given aborts.
-inline std::string decode_in_parts(byte_span t, const conversion_settings &settings,
-                                   std::size_t part)
-{
-    decode_walk walk;
-    std::string out;
-    while (walk.position < t.size()) {
-        std::string piece(decode_room(std::min(part, t.size() - walk.position)), '\0');
-        const std::size_t written = decode_variable(t, settings, walk, walk.position + part, piece);
-        if (written > piece.size())
-            std::abort();
-        out.append(piece, 0, written);
-    }
-    return out;
-}
-
-// The conversion under test on a text read in windows, as a large file is:
-// each window is decoded as far as safe_decode_stop allows, keeps the rest,
-// and grows when it cannot go on. A walk that passes its window's end aborts.
-inline std::string decode_in_windows(byte_span t, const conversion_settings &settings,
-                                     std::size_t capacity)
-{
-    std::string out;
-    std::size_t base = 0;  // where the window starts in the text
-    decode_walk walk;
-    for (bool ended = false; !ended;) {
-        const std::size_t size = std::min(capacity, t.size() - base);
-        ended = base + size == t.size();
-        const byte_span window = t.subspan(base, size);
-        const std::size_t stop = ended ? size : safe_decode_stop(window, settings);
-        if (stop <= walk.position) {
-            capacity *= 2;
-            continue;
-        }
-        std::string piece(decode_room(stop - walk.position), '\0');
-        out.append(piece, 0, decode_variable(window, settings, walk, stop, piece));
-        if (walk.position > size)
-            std::abort();
-        base += walk.position;
-        walk.position = 0;
-    }
-    return out;
-}

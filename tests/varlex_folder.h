@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -64,6 +66,16 @@ class VarlexFolder : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool exists(const std::string &name) { return std::filesystem::exists(dir_ / name); }
+
+    // The names in the folder, hidden ones included, sorted.
+    std::vector<std::string> files()
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::filesystem::path dir_;
 };

@@ -10,6 +10,7 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "reference_walk.h"
+#include "streams.h"
 
 namespace {
 
@@ -52,36 +53,26 @@ const std::int32_t LINE_LENGTHS[] = {0, -1, 1, 2, 3, 5, 8, 9, 16, 37, 60, 1000};
 
 }  // namespace
 
+// The stream takes the file in parts of random sizes: small ones put a part
+// boundary everywhere, large ones leave whole texts in one window.
+std::size_t random_part(std::mt19937 &rng)
+{
+    return rng() % 2 ? STREAM_PART : 1 + rng() % 200;
+}
+
 TEST(Walk, DecodingMatchesTheByteByByteRules)
 {
     std::mt19937 rng(92);
-    for (int round = 0; round < 3000; round++) {
+    for (int round = 0; round < 5000; round++) {
         const bytes t = generate_text(rng, true);
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const bool convert = rng() % 2 == 0;
-        const std::size_t part = rng() % 2 ? t.size() + 1 : 1 + rng() % 50;
 
-        const std::string out = decode_in_parts(t, {line_length, convert}, part);
+        const std::string out = decode_text(t, {line_length, convert}, random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
         ASSERT_EQ(out, reference::decode(t, resolved, convert))
             << "round " << round << ", line length " << line_length << ", text \"" << to_string(t)
             << "\"";
-    }
-}
-
-// A text read in parts: each window decodes as far as safe_decode_stop
-// allows, keeps the rest, and grows when it cannot go on.
-TEST(Walk, DecodingInWindowsMatchesTheByteByByteRules)
-{
-    std::mt19937 rng(1998);
-    for (int round = 0; round < 2000; round++) {
-        const bytes t = generate_text(rng, true);
-        const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
-        const conversion_settings settings{line_length, rng() % 2 == 0};
-        const std::string out = decode_in_windows(t, settings, 1 + rng() % 200);
-        const std::int64_t resolved = line_length == -1 ? 78 : line_length;
-        ASSERT_EQ(out, reference::decode(t, resolved, settings.convert_charset))
-            << "round " << round << ", line length " << line_length;
     }
 }
 
@@ -98,7 +89,8 @@ TEST(Walk, EncodingMatchesTheByteByByteRules)
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const bool convert = rng() % 2 == 0;
 
-        const encode_result r = encode_text(t, {line_length, convert}, "x", {1, 1, 2000, 0, 0});
+        const encoded r = encode_text(t, {line_length, convert}, "x", {1, 1, 2000, 0, 0},
+                                      random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 37 : line_length;
         const std::optional<std::string> expected = reference::encode(t, resolved, convert);
         ASSERT_EQ(r.too_long, !expected) << "round " << round;
@@ -106,6 +98,37 @@ TEST(Walk, EncodingMatchesTheByteByByteRules)
             ASSERT_EQ(std::string(r.file.begin() + 0x5B, r.file.end() - 4), *expected)
                 << "round " << round << ", line length " << line_length << ", text \""
                 << to_string(t) << "\"";
+        }
+    }
+}
+
+// Runs of blanks and tabs far longer than a window, which the streams keep
+// short, and the words and line ends around them.
+TEST(Walk, RunsLongerThanTheWindowKeepTheirEffect)
+{
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 60; round++) {
+        bytes t = generate_text(rng, round % 2 == 0);
+        const std::size_t at = rng() % (t.size() + 1);
+        const std::size_t run = STREAM_PART + rng() % (3 * STREAM_PART);
+        t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), run, ' ');
+        if (round % 4 == 1)
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(at + run / 2), '\t');
+        const std::int32_t line_length = LINE_LENGTHS[1 + rng() % (std::size(LINE_LENGTHS) - 1)];
+        const std::size_t part = random_part(rng);
+        if (round % 2 == 0) {
+            ASSERT_EQ(decode_text(t, {line_length, false}, part, round),
+                      reference::decode(t, line_length == -1 ? 78 : line_length, false))
+                << "round " << round;
+        } else {
+            const encoded r =
+                encode_text(t, {line_length, false}, "x", {1, 1, 2000, 0, 0}, part, round);
+            const auto expected = reference::encode(t, line_length == -1 ? 37 : line_length, false);
+            ASSERT_EQ(r.too_long, !expected) << "round " << round;
+            if (expected) {
+                ASSERT_EQ(std::string(r.file.begin() + 0x5B, r.file.end() - 4), *expected)
+                    << "round " << round;
+            }
         }
     }
 }

@@ -1,0 +1,27 @@
+// The console: the banner, the usage text, progress, warnings and fatal
+// errors. Errors and warnings go to standard error; the rest goes to
+// standard output, or to standard error when the output is standard output.
+#pragma once
+
+#include <string_view>
+
+// Sends what would go to standard output to standard error from now on.
+void console_to_standard_error();
+
+void print_banner();
+void print_usage();
+
+// Writes a progress text (or the size line) to the console.
+__attribute__((format(printf, 1, 2))) void progress(const char *format, ...);
+
+// Writes a message to standard error, after what the console already shows.
+__attribute__((format(printf, 1, 2))) void warn(const char *format, ...);
+
+// Reports a fatal error and ends the run with status 1.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char *format, ...);
+
+// The errors that several steps of a run can meet; errno tells the cause.
+[[noreturn]] void read_failed();
+[[noreturn]] void write_failed();
+[[noreturn]] void no_memory_to_load();
+[[noreturn]] void no_memory_to_store();

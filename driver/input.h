@@ -1,0 +1,23 @@
+// The input stream: a file, a pipe or a device, read once from start to end
+// in parts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+struct input_stream {
+    std::FILE *file = nullptr;
+    bool ended = false;
+};
+
+// Opens the named input; a failure is reported and ends the run.
+input_stream open_input(const char *name);
+
+// Reads the next part into buffer, filling it unless the input ends first.
+// A read error is reported and ends the run.
+std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer);
+
+// True when the named file is the input itself.
+bool is_input_file(const input_stream &input, const char *name);

@@ -1,0 +1,273 @@
+// What can go wrong around the output file: a full disk, a signal, a
+// parallel run, and outputs that are links, FIFOs, devices or standard
+// output. The old output (and so the input of an in-place run) stays as it
+// was on every failure; only a whole conversion replaces it.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "fixtures.h"
+#include "varlex_folder.h"
+
+using namespace std::literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Output = VarlexFolder;
+
+// A Graph Link file with a text of about n bytes: words, blanks, line ends.
+bytes large_variable(std::size_t n)
+{
+    std::string text;
+    for (int i = 0; text.size() < n; i++)
+        text += std::string(1 + i % 9, static_cast<char>('a' + i % 26)) +
+                (i % 11 == 0 ? "\x0D\x20" : " ");
+    return graph_link_file(text);
+}
+
+// Starts varlex in the folder with standard input from a pipe that stays
+// open, so that the run waits in its first read; returns its process id and
+// the pipe's writing end.
+std::pair<pid_t, int> start_waiting(const fs::path &dir, const std::string &arguments)
+{
+    int feed[2];
+    EXPECT_EQ(pipe(feed), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(feed[0], STDIN_FILENO);
+        close(feed[0]);
+        close(feed[1]);
+        const std::string command =
+            "cd '" + dir.string() + "' && exec " VARLEX_BINARY " " + arguments + " >/dev/null 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        _exit(127);
+    }
+    close(feed[0]);
+    return {pid, feed[1]};
+}
+
+// Waits until a hidden file (the temporary output) appears in the folder.
+bool hidden_file_appears(const fs::path &dir)
+{
+    for (int i = 0; i < 500; i++) {
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string()[0] == '.')
+                return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+int exit_status(pid_t pid)
+{
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+}
+
+}  // namespace
+
+// The signals that end a run remove the temporary file and give 128 + the
+// signal's number; SIGKILL can leave the temporary file, never a damaged
+// output.
+TEST_F(Output, SignalsLeaveTheOldOutput)
+{
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        write("out.txt", "old contents"s);
+        const auto [pid, feed] = start_waiting(dir_, "/dev/stdin out.txt");
+        // More than the first read, so that the output exists when the
+        // run waits for the rest.
+        const bytes head = large_variable(70000);
+        ASSERT_EQ(::write(feed, head.data(), 70000), 70000);
+        ASSERT_TRUE(hidden_file_appears(dir_));
+        kill(pid, signal_number);
+        const int status = exit_status(pid);
+        close(feed);
+        EXPECT_EQ(read("out.txt"), "old contents") << signal_number;
+        if (signal_number == SIGKILL) {
+            EXPECT_EQ(status, 1000 + SIGKILL);
+            for (const std::string &name : files())
+                if (name[0] == '.')
+                    fs::remove(dir_ / name);
+        } else {
+            EXPECT_EQ(status, 128 + signal_number);
+        }
+        EXPECT_EQ(files(), (std::vector<std::string>{"out.txt"})) << signal_number;
+    }
+}
+
+// A disk too small for the output: the run fails, the old file (here the
+// input of an in-place run) stays byte for byte, and nothing is left behind.
+TEST_F(Output, FullDiskLeavesTheInputInPlace)
+{
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    if (mount("varlex-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const bytes variable = large_variable(40000);
+    std::string text;
+    for (int i = 0; text.size() < 40000; i++)
+        text += "line " + std::to_string(i) + "\r\n";
+    const struct {
+        const char *name;
+        std::string content;
+        const char *options;
+    } cases[] = {{"in.92t", to_string(variable), "/c"}, {"in.txt", text, "/w"}};
+    for (const auto &c : cases) {
+        write("disk/"s + c.name, c.content);
+        const outcome r = run("disk/"s + c.name + " disk/" + c.name + " " + c.options);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "\nCan't write output file : No space left on device\n\n") << c.name;
+        EXPECT_TRUE(read("disk/"s + c.name) == c.content) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(disk), {}), 1) << c.name;
+        fs::remove(disk / c.name);
+    }
+    umount(disk.c_str());
+}
+
+// Parallel runs onto one name leave one whole file from one of them.
+TEST_F(Output, ParallelRunsLeaveOneWholeFile)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; i++) {
+        const std::string name = "in" + std::to_string(i) + ".92t";
+        write(name, large_variable(20000 + 1000 * i));
+        ASSERT_EQ(run(name + " single.txt").status, 0);
+        expected.push_back(read("single.txt"));
+    }
+    std::string command = "cd '" + dir_.string() +
+                          "' && for i in $(seq 0 19); do " VARLEX_BINARY
+                          " in$i.92t out.txt >/dev/null 2>>errors & done; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("errors"), "");
+    EXPECT_NE(std::find(expected.begin(), expected.end(), read("out.txt")), expected.end());
+    for (const std::string &name : files())
+        EXPECT_NE(name[0], '.') << name;
+}
+
+// A symbolic link stays a link to the replaced file; an existing file keeps
+// its mode, a new one gets what the umask leaves of 0666.
+TEST_F(Output, ReplacementKeepsLinksAndModes)
+{
+    write("in.92t", graph_link_file("new text"));
+    write("target.txt", "old"s);
+    fs::create_symlink("target.txt", dir_ / "link.txt");
+    ASSERT_EQ(run("in.92t link.txt").status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(read("target.txt"), "new text");
+
+    write("readonly.txt", "old"s);
+    fs::permissions(dir_ / "readonly.txt", fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(run("in.92t readonly.txt").status, 0);
+    EXPECT_EQ(read("readonly.txt"), "new text");
+    EXPECT_EQ(fs::status(dir_ / "readonly.txt").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+
+    const std::string command =
+        "cd '" + dir_.string() + "' && umask 027 && " VARLEX_BINARY " in.92t new.txt >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(fs::status(dir_ / "new.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Standard output as the output: the data arrives clean, into a file or a
+// pipe, and the console texts go to standard error.
+TEST_F(Output, StandardOutputCarriesOnlyTheData)
+{
+    write("in.92t", graph_link_file("just\x0D\x20the data"));
+    const std::string command = "cd '" + dir_.string() +
+                                "' && " VARLEX_BINARY
+                                " in.92t /dev/stdout >file 2>console && " VARLEX_BINARY
+                                " in.92t /dev/stdout 2>/dev/null | cat >piped";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("file"), "just\r\nthe data");
+    EXPECT_EQ(read("piped"), "just\r\nthe data");
+    EXPECT_EQ(read("console").substr(read("console").size() - 34),
+              "Converting: 92T --> TXT ... done.\n");
+}
+
+// A FIFO is opened for writing only: the run waits for its reader, which
+// gets the whole file.
+TEST_F(Output, FifoWaitsForItsReader)
+{
+    write("in.txt", "through a FIFO"s);
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const std::string command = "cd '" + dir_.string() +
+                                "' || exit; (" VARLEX_BINARY
+                                " in.txt fifo >stdout 2>stderr; echo $? >status) & sleep 0.3; "
+                                "cat fifo >received; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("status"), "0\n");
+    const std::string received = read("received");
+    ASSERT_EQ(received.size(), 0x5B + 14 + 4);
+    EXPECT_EQ(received.substr(0x5B, 14), "through a FIFO");
+    EXPECT_EQ(read("stdout").substr(read("stdout").size() - 39),
+              "done.\nTI-92 Text Variable is 21 bytes.\n");
+}
+
+// Memory stays bounded whatever the input: the peak resident size of runs
+// on large or endless inputs, from files and pipes.
+TEST_F(Output, MemoryStaysBounded)
+{
+    {
+        std::ofstream sparse(dir_ / "sparse.92t", std::ios::binary);
+        const bytes head = graph_link_file("abc");
+        sparse.write(reinterpret_cast<const char *>(head.data()), 0x5B + 3);
+    }
+    fs::resize_file(dir_ / "sparse.92t", 1ull << 30);
+    const std::string header = "printf '**TI92**\\001\\000' && head -c 81 /dev/zero";
+    const struct {
+        std::string arguments;
+        std::string feed;
+    } cases[] = {
+        {"/dev/zero zero.92t", ""},
+        {"/dev/stdin random.92t /w", "tr -d '\\000' </dev/urandom"},
+        {"sparse.92t sparse.txt", ""},
+        {"/dev/stdin blanks.txt /w", "(" + header + " && head -c 1G /dev/zero | tr '\\000' ' ')"},
+        {"/dev/stdin word.txt /c", "(" + header + " && head -c 256M /dev/zero | tr '\\000' 'a')"},
+        {"/dev/stdin word.92t /w", "head -c 256M /dev/zero | tr '\\000' 'a'"},
+    };
+    if (!fs::exists("/usr/bin/time"))
+        GTEST_SKIP() << "GNU time is not installed";
+    for (const auto &c : cases) {
+        const std::string command = "cd '" + dir_.string() + "' && " + c.feed +
+                                    (c.feed.empty() ? "" : " | ") + "/usr/bin/time -f %M -o peak " +
+                                    VARLEX_BINARY " " + c.arguments + " >/dev/null 2>&1";
+        std::system(command.c_str());
+        const std::string peak = read("peak");  // a status line may come first
+        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)), 8 * 1024)
+            << c.arguments;  // KiB
+    }
+    EXPECT_EQ(read("zero.92t").size(), 0x5B + 4);
+    EXPECT_FALSE(exists("random.92t"));
+    EXPECT_EQ(read("sparse.txt"), "abc");
+    EXPECT_EQ(fs::file_size(dir_ / "blanks.txt"), 2u);
+    EXPECT_EQ(fs::file_size(dir_ / "word.txt"), 256u << 20);
+}
+
+// Too little memory for the conversion's buffers: the run fails with the
+// memory message and leaves the output as it was.
+TEST_F(Output, NoMemoryLeavesTheOldOutput)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run with an address space limit";
+#endif
+    write("in.92t", graph_link_file("text"));
+    write("out.txt", "old contents"s);
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -v 2000 && exec " VARLEX_BINARY
+                                " in.92t out.txt >stdout 2>stderr";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(read("stderr"), "\nNot enough DPMI memory, to store output file.\n\n");
+    EXPECT_EQ(read("out.txt"), "old contents");
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.92t", "out.txt", "stderr", "stdout"}));
+}

@@ -1,0 +1,86 @@
+// The conversions under test, fed as the program feeds them: the input in
+// parts, here of random sizes, so that every part boundary gets its turn.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixtures.h"
+#include "graphlink/decode.h"
+#include "graphlink/encode.h"
+
+// Part sizes from 1 to max_part (at most STREAM_PART), drawn from seed.
+struct part_sizes {
+    std::minstd_rand rng;
+    std::size_t max_part;
+    part_sizes(std::size_t max, unsigned seed) : rng(seed), max_part(std::min(max, STREAM_PART)) {}
+    std::size_t next() { return 1 + rng() % max_part; }
+};
+
+struct decoded {
+    std::string text;
+    std::vector<std::string_view> reasons;  // the checks that failed
+};
+
+// A whole Graph Link file through the decoding stream.
+inline decoded decode_file(byte_span file, const conversion_settings &settings,
+                           std::size_t max_part = STREAM_PART, unsigned seed = 1)
+{
+    part_sizes sizes(max_part, seed);
+    decode_stream stream = start_decoding(settings);
+    decoded out;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t n = std::min(sizes.next(), file.size() - at);
+        const std::span<const char> piece = decode_part(stream, file.subspan(at, n));
+        out.text.append(piece.data(), piece.size());
+        at += n;
+    }
+    const std::span<const char> rest = finish_decoding(stream);
+    out.text.append(rest.data(), rest.size());
+    out.reasons = check_reasons(stream.check);
+    return out;
+}
+
+// The text of a sound file holding t, decoded.
+inline std::string decode_text(byte_span t, const conversion_settings &settings,
+                               std::size_t max_part = STREAM_PART, unsigned seed = 1)
+{
+    const bytes file = graph_link_file({reinterpret_cast<const char *>(t.data()), t.size()});
+    return decode_file(file, settings, max_part, seed).text;
+}
+
+struct encoded {
+    bytes file;  // empty when too long
+    std::size_t block_length = 0;
+    bool too_long = false;
+    std::optional<std::uint64_t> zero_byte;
+    std::size_t taken = 0;  // input bytes fed before the stream wanted no more
+};
+
+// A text through the encoding stream, fed until it wants no more.
+inline encoded encode_text(byte_span text, const conversion_settings &settings,
+                           std::string_view name, const local_time &now,
+                           std::size_t max_part = STREAM_PART, unsigned seed = 1)
+{
+    part_sizes sizes(max_part, seed);
+    encode_stream stream = start_encoding(settings);
+    encoded out;
+    while (out.taken < text.size()) {
+        const std::size_t n = std::min(sizes.next(), text.size() - out.taken);
+        const bool more = encode_part(stream, text.subspan(out.taken, n));
+        out.taken += n;
+        if (!more)
+            break;
+    }
+    const encode_result r = finish_encoding(stream, name, now);
+    out.file.assign(r.file.begin(), r.file.end());
+    out.block_length = r.block_length;
+    out.too_long = r.too_long;
+    out.zero_byte = r.zero_byte;
+    return out;
+}
