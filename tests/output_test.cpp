@@ -235,6 +235,9 @@ TEST_F(Output, MemoryStaysBounded)
         {"/dev/stdin word.txt /c", "(" + header + " && head -c 256M /dev/zero | tr '\\000' 'a')"},
         {"/dev/stdin word.92t /w", "head -c 256M /dev/zero | tr '\\000' 'a'"},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
+#endif
     if (!fs::exists("/usr/bin/time"))
         GTEST_SKIP() << "GNU time is not installed";
     for (const auto &c : cases) {
@@ -270,4 +273,29 @@ TEST_F(Output, NoMemoryLeavesTheOldOutput)
     EXPECT_EQ(read("stderr"), "\nNot enough DPMI memory, to store output file.\n\n");
     EXPECT_EQ(read("out.txt"), "old contents");
     EXPECT_EQ(files(), (std::vector<std::string>{"in.92t", "out.txt", "stderr", "stdout"}));
+}
+
+// Where no file can be made in the output's folder, a writable output is
+// written in place; the input itself never is.
+TEST_F(Output, UnwritableFolderFallsBackToWritingInPlace)
+{
+    if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::create_directory(dir_ / "locked");
+    write("locked/in.92t", graph_link_file("new text"));
+    write("locked/out.txt", "old contents"s);
+    for (const char *name : {"locked/in.92t", "locked/out.txt"})
+        ASSERT_EQ(chown((dir_ / name).c_str(), 65534, 65534), 0);
+    const std::string as_nobody =
+        "cd '" + dir_.string() +
+        "' && setpriv --reuid=65534 --regid=65534 --clear-groups " VARLEX_BINARY;
+
+    std::string command = as_nobody + " locked/in.92t locked/out.txt >stdout 2>stderr";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("locked/out.txt"), "new text");
+
+    command = as_nobody + " locked/in.92t locked/in.92t >stdout 2>stderr";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("stderr"), "\nCan't create output file `locked/in.92t' : Permission denied\n\n");
+    EXPECT_EQ(read("locked/in.92t"), to_string(graph_link_file("new text")));
 }
