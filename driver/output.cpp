@@ -16,6 +16,9 @@
 namespace {
 
 int output_fd = -1;
+off_t written = 0;  // bytes written so far
+off_t synced = 0;   // of which handed to the disk
+constexpr off_t SYNC_STEP = 8 << 20;
 std::string target;     // the file that the temporary file replaces
 std::string temporary;  // empty when writing directly
 // What the signal handler removes: temporary's name, or null.
@@ -161,6 +164,13 @@ void write_output(const void *bytes, std::size_t size)
             write_failed();
         next += n;
         size -= static_cast<std::size_t>(n);
+        written += n;
+    }
+    // A large output starts on its way to the disk while the rest is
+    // converted, so that the final sync has little left to wait for.
+    if (!temporary.empty() && written - synced >= SYNC_STEP) {
+        sync_file_range(output_fd, synced, written - synced, SYNC_FILE_RANGE_WRITE);
+        synced = written;
     }
 }
 
