@@ -29,6 +29,7 @@ constexpr const char *USAGE =
     "  /w            - enable word wrapping; line length will be 37 characters in\n"
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
     "\n";
 
 constexpr const char *RULE = "\t----------------------------------------------------------------\n";

@@ -1,10 +1,13 @@
-// varlex: converts DOS text files to and from TI-92 Graph Link text variables.
+// varlex: converts DOS text files to and from the Graph Link text variables
+// of the TI-92 family (TI-92, TI-89, TI-92 Plus, Voyage 200).
 //
-// The direction follows from the input: a file that begins with the Graph
-// Link signature is written out as text, anything else becomes a variable.
+// The direction follows from the input: a file that begins with one of the
+// Graph Link signatures is written out as text, anything else becomes a
+// variable.
 // This file is the run's sequence; the console, the input and the output
 // each have their own file, and the conversions work on bytes in memory.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -32,6 +35,12 @@ local_time read_clock()
     return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
 }
 
+// The length of a text for printf's %.*s.
+int printed(std::string_view text)
+{
+    return static_cast<int>(text.size());
+}
+
 void write_text(std::span<const char> text)
 {
     write_output(text.data(), text.size());
@@ -40,9 +49,9 @@ void write_text(std::span<const char> text)
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
 // follow once the whole file has been read.
 void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::size_t got,
-                     const conversion_settings &settings)
+                     const conversion_settings &settings, const calculator_model &model)
 {
-    progress("Converting: 92T --> TXT ...");
+    progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
     decode_stream stream;
     try {
         stream = start_decoding(settings);
@@ -57,8 +66,8 @@ void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::s
     }
     write_text(finish_decoding(stream));
     for (std::string_view reason : check_reasons(stream.check))
-        warn("Warning: Invalid TI-92 Graph Link Text File (%.*s)\n",
-             static_cast<int>(reason.size()), reason.data());
+        warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
+             model.name.data(), printed(reason), reason.data());
     finish_output();
     progress(" done.\n");
 }
@@ -66,9 +75,11 @@ void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::s
 // TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
 // as it is too long; the file is written whole once it is built.
 void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, std::size_t got,
-                         const conversion_settings &settings, const char *output_name)
+                         const conversion_settings &settings, calculator model,
+                         const char *output_name)
 {
-    progress("Converting: TXT --> 92T ...");
+    const calculator_model &calc = model_of(model);
+    progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
     encode_stream stream;
     try {
         stream = start_encoding(settings);
@@ -77,17 +88,25 @@ void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, st
     }
     while (encode_part(stream, buffer.first(got)) && !input.ended)
         got = read_input(input, buffer);
-    const encode_result result = finish_encoding(stream, output_name, read_clock());
+    const encode_result result = finish_encoding(stream, model, output_name, read_clock());
     if (result.too_long)
-        fatal("\nText too long for a TI-92 Text Variable (at most 65530 bytes).\n\n");
+        fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes).\n\n",
+              printed(calc.name), calc.name.data());
     if (result.zero_byte)
         warn("Warning: zero byte at offset %llu ends the text\n",
              static_cast<unsigned long long>(*result.zero_byte));
+    if (const auto name = variable_name(output_name); !is_calculator_name(name)) {
+        const std::string_view shown(reinterpret_cast<const char *>(name.data()),
+                                     std::find(name.begin(), name.end(), 0) - name.begin());
+        warn("Warning: `%.*s' is not a valid variable name on the calculator\n", printed(shown),
+             shown.data());
+    }
 
     write_output(result.file.data(), result.file.size());
     finish_output();
     progress("done.\n");
-    progress("TI-92 Text Variable is %zu bytes.\n", result.block_length);
+    progress("%.*s Text Variable is %zu bytes.\n", printed(calc.name), calc.name.data(),
+             result.block_length);
 }
 
 }  // namespace
@@ -105,9 +124,9 @@ int main(int argc, char *argv[])
     const char *output_name = argv[2];
     input_stream input = open_input(input_name);
 
-    conversion_settings settings;
+    run_options options;
     for (int i = 3; i < argc; i++) {
-        if (!apply_option(argv[i], settings)) {
+        if (!apply_option(argv[i], options)) {
             warn("\nInvalid argument: `%s'\n\n", argv[i]);
             print_usage();
             return EXIT_FAILURE;
@@ -126,9 +145,10 @@ int main(int argc, char *argv[])
     const std::size_t got = read_input(input, buffer);
     create_output(output_name, is_input_file(input, output_name));
 
-    if (is_graph_link_file(buffer.first(got)))
-        convert_to_text(input, buffer, got, settings);
+    if (const auto model = graph_link_calculator(buffer.first(got)))
+        convert_to_text(input, buffer, got, options.settings, model_of(*model));
     else
-        convert_to_variable(input, buffer, got, settings, output_name);
+        convert_to_variable(input, buffer, got, options.settings,
+                            options.model.value_or(calculator_for_name(output_name)), output_name);
     return EXIT_SUCCESS;
 }

@@ -30,8 +30,9 @@ std::int32_t read_length(std::string_view text)
 
 }  // namespace
 
-bool apply_option(std::string_view argument, conversion_settings &settings)
+bool apply_option(std::string_view argument, run_options &options)
 {
+    conversion_settings &settings = options.settings;
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
         return false;
     const std::string_view rest = argument.substr(2);
@@ -50,6 +51,14 @@ bool apply_option(std::string_view argument, conversion_settings &settings)
             length >= 1 && length <= MAX_LINE_LENGTH) {
             settings.line_length = length;
             return true;
+        }
+        return false;
+    case 'm':
+        for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
+            if (rest == CALCULATORS[i].option) {
+                options.model = static_cast<calculator>(i);
+                return true;
+            }
         }
         return false;
     default:

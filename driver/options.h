@@ -1,10 +1,17 @@
 // The command-line options.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "graphlink/layout.h"
 #include "graphlink/settings.h"
 
-// Applies one option argument (/c, -c, /w, -w, /wNNN, -wNNN) to the settings.
-// Returns false, leaving the settings as they were, when it is no option.
-bool apply_option(std::string_view argument, conversion_settings &settings);
+struct run_options {
+    conversion_settings settings;
+    std::optional<calculator> model;  // /m; otherwise the output name's extension
+};
+
+// Applies one option argument (/c, /w, /wNNN, /mMODEL, each also with -) to
+// the options. Returns false, leaving them as they were, when it is no option.
+bool apply_option(std::string_view argument, run_options &options);

@@ -1,5 +1,6 @@
-// TXT-->92T on any text: the walk stays inside its buffers, writes what the
-// byte-by-byte rules write, and makes a file that passes its own checks.
+// TXT-->92T on any text, for any model: the walk stays inside its buffers,
+// writes what the byte-by-byte rules write, and makes a file of the model
+// that passes its own checks.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,16 +13,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size == 0)
+    if (size < FUZZ_OPTION_BYTES)
         return 0;
-    const conversion_settings settings = fuzz_settings(data[0]);
-    const byte_span input(data + 1, size - 1);
+    const conversion_settings settings = fuzz_settings(data);
+    const calculator model = fuzz_model(data);
+    const byte_span input(data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES);
 
     // The input doubles as an output name, for the name rules.
     const std::string_view name(reinterpret_cast<const char *>(input.data()),
                                 std::min<std::size_t>(input.size(), 64));
-    const encoded r =
-        encode_text(input, settings, name, {12, 31, 1999, 23, 59}, fuzz_part_size(data[0]), size);
+    const encoded r = encode_text(input, settings, name, {12, 31, 1999, 23, 59},
+                                  fuzz_part_size(data), size, model);
 
     const byte_span text = input.first(find_text_end(input));
     const std::int64_t line_length = resolve_line_length(settings.line_length, 37);
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (r.too_long)
         return 0;
+    // A Voyage 200 file carries the TI-92 Plus signature.
+    const calculator read_as = model == calculator::voyage_200 ? calculator::ti92_plus : model;
+    if (graph_link_calculator(r.file) != read_as)
+        std::abort();
     if (r.file.size() != r.block_length + 88 || !validate_variable_file(r.file).empty() ||
         std::string(r.file.begin() + TEXT_OFFSET, r.file.end() - 4) != *expected)
         std::abort();

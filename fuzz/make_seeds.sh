@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the fuzz targets' seeds with a built varlex: a first byte of
-# settings (see options.h), then a text, or the variable varlex makes of it.
+# Makes the fuzz targets' seeds with a built varlex: two bytes of settings
+# (see options.h), then a text, or the variable varlex makes of it.
 set -euo pipefail
 varlex=${1:-build/varlex}
 cd "$(dirname "$0")/.."
@@ -11,11 +11,11 @@ printf 'Notes\r\n\tindented line with a tab\r\nwords that wrap   at the end of a
 printf 'unix line ends\nand a zero\0byte\n\x80\x9e\xe0\xfe\xff\n' >"$work/other.txt"
 cp examples/notes.txt "$work/notes.txt"
 
-settings=(00 15 2a 55 b3 ff)
+settings=(0000 1501 2a02 5503 b300 ff07)
 for name in mixed other notes; do
     "$varlex" "$work/$name.txt" "$work/$name.92t" /w >/dev/null
     for s in "${settings[@]}"; do
-        { printf "\\x$s"; cat "$work/$name.txt"; } >"fuzz/corpus/encode/$name-$s"
-        { printf "\\x$s"; cat "$work/$name.92t"; } >"fuzz/corpus/decode/$name-$s"
+        { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/$name.txt"; } >"fuzz/corpus/encode/$name-$s"
+        { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/$name.92t"; } >"fuzz/corpus/decode/$name-$s"
     done
 done

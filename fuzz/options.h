@@ -1,22 +1,31 @@
-// The settings a fuzz input asks for in its first byte.
+// The settings a fuzz input asks for in its first two bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
+#include "graphlink/layout.h"
 #include "graphlink/settings.h"
 
-// bit 0: /c; bits 1-4: the line length; bits 5-7: the part size of decoding.
-inline conversion_settings fuzz_settings(std::uint8_t bits)
+inline constexpr std::size_t FUZZ_OPTION_BYTES = 2;
+
+// First byte, bit 0: /c; bits 1-4: the line length; bits 5-7: the part size.
+inline conversion_settings fuzz_settings(const std::uint8_t *bits)
 {
     constexpr std::int32_t line_lengths[] = {0, -1, 1,  2,  3,  5,   7,   8,
                                              9, 16, 37, 60, 78, 100, 999, 1000};
-    return {line_lengths[(bits >> 1) & 15], (bits & 1) != 0};
+    return {line_lengths[(bits[0] >> 1) & 15], (bits[0] & 1) != 0};
 }
 
-inline std::size_t fuzz_part_size(std::uint8_t bits)
+inline std::size_t fuzz_part_size(const std::uint8_t *bits)
 {
     constexpr std::size_t part_sizes[] = {1, 2, 3, 7, 64, 1000, 65536, SIZE_MAX / 2};
-    return part_sizes[bits >> 5];
+    return part_sizes[bits[0] >> 5];
+}
+
+// Second byte, bits 0-1: the calculator.
+inline calculator fuzz_model(const std::uint8_t *bits)
+{
+    return static_cast<calculator>(bits[1] & 3);
 }

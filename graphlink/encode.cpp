@@ -36,7 +36,7 @@ constexpr std::uint8_t LINE_FEED = 0x0A;
 constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
-constexpr std::uint8_t CALC_ATTRIBUTE = 0x20;
+constexpr std::uint8_t CALC_ATTRIBUTE = 0x20;  // of each line behind a line end
 
 // Tab stops every 8 columns; no option changes them, and the break test's
 // look-ahead counts with the same stops.
@@ -46,7 +46,8 @@ constexpr std::int64_t tab_width = 8;
 // text may run past the largest legal size by what one step of the walk can
 // add before the walk notices (a line written ahead of its wrap decision, a
 // tab, a line end), so the walk can stop at the first step that passes it.
-constexpr std::size_t FILE_CAPACITY = TEXT_OFFSET + MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64;
+constexpr std::size_t FILE_CAPACITY =
+    variable_file_length(MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64);
 
 // The window holds what is left of the last part and the next one.
 constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
@@ -285,6 +286,18 @@ std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view outp
     return field;
 }
 
+bool is_calculator_name(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name)
+{
+    const auto letter = [](std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; };
+    const std::size_t length =
+        static_cast<std::size_t>(std::find(name.begin(), name.end(), 0) - name.begin());
+    if (length == 0 || !letter(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.begin() + length, [&](std::uint8_t b) {
+        return letter(b) || (b >= '0' && b <= '9') || b == '_';
+    });
+}
+
 std::string converted_comment(const local_time &now)
 {
     char text[64];
@@ -403,7 +416,7 @@ bool encode_part(encode_stream &stream, byte_span part)
     return !stream.zero_byte && !stream.too_long;
 }
 
-encode_result finish_encoding(encode_stream &stream, std::string_view output_name,
+encode_result finish_encoding(encode_stream &stream, calculator model, std::string_view output_name,
                               const local_time &now)
 {
     encode_result result;
@@ -414,28 +427,10 @@ encode_result finish_encoding(encode_stream &stream, std::string_view output_nam
         return result;
     }
     result.zero_byte = stream.zero_byte;
-
-    // +0 the size S, high byte first; +2 00 01; +4 the first line's attribute.
-    std::uint8_t *const file = stream.file.get();
-    std::uint8_t *const block = file + BLOCK_OFFSET;
-    const std::size_t size = stream.text_size + 5;
-    block[0] = static_cast<std::uint8_t>(size >> 8);
-    block[1] = static_cast<std::uint8_t>(size);
-    block[2] = 0x00;
-    block[3] = 0x01;
-    block[4] = CALC_ATTRIBUTE;
-    std::uint8_t *out = file + TEXT_OFFSET + stream.text_size;
-    *out++ = 0x00;
-    *out++ = 0xE0;
-    result.block_length = static_cast<std::size_t>(out - block);
-
-    const std::size_t file_length = BLOCK_OFFSET + result.block_length + 2;
-    const graph_link_header header = make_header(variable_name(output_name), converted_comment(now),
-                                                 static_cast<std::uint32_t>(file_length));
-    std::copy(header.begin(), header.end(), file);
-    const std::uint16_t checksum = text_checksum({block, result.block_length});
-    *out++ = static_cast<std::uint8_t>(checksum);
-    *out++ = static_cast<std::uint8_t>(checksum >> 8);
-    result.file = {file, file_length};
+    result.block_length = stream.text_size + BLOCK_OVERHEAD;
+    const std::size_t file_length = variable_file_length(stream.text_size);
+    frame_variable_file({stream.file.get(), file_length}, stream.text_size, model,
+                        variable_name(output_name), converted_comment(now));
+    result.file = {stream.file.get(), file_length};
     return result;
 }

@@ -62,6 +62,10 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
 // The variable name that an output file name gives.
 std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view output_name);
 
+// True when the calculator takes the name (zero-filled): a letter, then
+// letters, digits and underscores.
+bool is_calculator_name(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name);
+
 // The 40-character comment that dates the file.
 std::string converted_comment(const local_time &now);
 
@@ -75,5 +79,5 @@ bool encode_part(encode_stream &stream, byte_span part);
 
 // Once the input has ended (or encode_part said so): the whole Graph Link
 // file, which lives in the stream's buffer, or too_long.
-encode_result finish_encoding(encode_stream &stream, std::string_view output_name,
+encode_result finish_encoding(encode_stream &stream, calculator model, std::string_view output_name,
                               const local_time &now);

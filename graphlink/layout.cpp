@@ -5,24 +5,75 @@
 
 namespace {
 
-std::uint32_t read_le32(byte_span data, std::size_t offset)
+// The byte orders of the file's fields.
+std::uint16_t read_be16(const std::uint8_t *in)
 {
-    return std::uint32_t{data[offset]} | std::uint32_t{data[offset + 1]} << 8 |
-           std::uint32_t{data[offset + 2]} << 16 | std::uint32_t{data[offset + 3]} << 24;
+    return static_cast<std::uint16_t>(in[0] << 8 | in[1]);
+}
+
+void write_be16(std::uint8_t *out, std::uint16_t value)
+{
+    out[0] = static_cast<std::uint8_t>(value >> 8);
+    out[1] = static_cast<std::uint8_t>(value);
+}
+
+std::uint16_t read_le16(const std::uint8_t *in)
+{
+    return static_cast<std::uint16_t>(in[0] | in[1] << 8);
+}
+
+void write_le16(std::uint8_t *out, std::uint16_t value)
+{
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t read_le32(const std::uint8_t *in)
+{
+    return std::uint32_t{read_le16(in)} | std::uint32_t{read_le16(in + 2)} << 16;
 }
 
 void write_le32(std::uint8_t *out, std::uint32_t value)
 {
-    for (int i = 0; i < 4; i++)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    write_le16(out, static_cast<std::uint16_t>(value));
+    write_le16(out + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
 
-bool is_graph_link_file(byte_span data)
+const calculator_model &model_of(calculator c)
 {
-    return data.size() >= GRAPH_LINK_SIGNATURE.size() &&
-           std::equal(GRAPH_LINK_SIGNATURE.begin(), GRAPH_LINK_SIGNATURE.end(), data.begin());
+    return CALCULATORS[static_cast<std::size_t>(c)];
+}
+
+std::optional<calculator> graph_link_calculator(byte_span data)
+{
+    if (data.size() < SIGNATURE_SIZE)
+        return std::nullopt;
+    for (std::size_t i = 0; i < CALCULATORS.size(); i++)
+        if (std::equal(CALCULATORS[i].signature.begin(), CALCULATORS[i].signature.end(),
+                       data.begin()))
+            return static_cast<calculator>(i);
+    return std::nullopt;
+}
+
+calculator calculator_for_name(std::string_view output_name)
+{
+    for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
+        const std::string_view extension = CALCULATORS[i].extension;
+        if (output_name.size() >= extension.size() &&
+            equal_ignoring_case(output_name.substr(output_name.size() - extension.size()),
+                                extension))
+            return static_cast<calculator>(i);
+    }
+    return calculator::ti92;
 }
 
 std::uint16_t text_checksum(byte_span bytes)
@@ -38,7 +89,7 @@ namespace {
 // The variable's size S, from the big-endian field at 0x56.
 std::size_t stored_size(const file_check &check)
 {
-    return std::size_t{check.head[BLOCK_OFFSET]} << 8 | check.head[BLOCK_OFFSET + 1];
+    return read_be16(&check.head[BLOCK_OFFSET]);
 }
 
 }  // namespace
@@ -84,7 +135,7 @@ std::vector<std::string_view> check_reasons(const file_check &check)
     const std::uint64_t length = check.length;
 
     // 0x4C: the stored file length.
-    if (length < FILE_LENGTH_OFFSET + 4 || read_le32(check.head, FILE_LENGTH_OFFSET) != length)
+    if (length < FILE_LENGTH_OFFSET + 4 || read_le32(&check.head[FILE_LENGTH_OFFSET]) != length)
         reasons.push_back("bad filelength specification");
 
     // 0x56: the variable size S, high byte first; the block ends 00 E0.
@@ -95,8 +146,8 @@ std::vector<std::string_view> check_reasons(const file_check &check)
         reasons.push_back("variable type is not `TEXT'");
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
-    const auto last_two = static_cast<std::uint16_t>(check.last[0] | check.last[1] << 8);
-    if (!size_readable || BLOCK_OFFSET + size + 2 > length || check.block_sum != last_two)
+    if (!size_readable || BLOCK_OFFSET + size + 2 > length ||
+        check.block_sum != read_le16(check.last.data()))
         reasons.push_back("bad checksum");
 
     return reasons;
@@ -117,19 +168,35 @@ std::size_t find_text_end(byte_span bytes)
     return zero == nullptr ? bytes.size() : static_cast<const std::uint8_t *>(zero) - bytes.data();
 }
 
-graph_link_header make_header(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,
-                              std::string_view comment, std::uint32_t file_length)
+void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size, calculator model,
+                         std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,
+                         std::string_view comment)
 {
-    graph_link_header h{};
-    std::copy(GRAPH_LINK_SIGNATURE.begin(), GRAPH_LINK_SIGNATURE.end(), &h[0x00]);
-    std::memcpy(&h[0x0A], "main", 4);  // folder, zero-filled to 8 bytes
-    std::memcpy(&h[0x12], comment.data(), std::min(comment.size(), COMMENT_SIZE));
-    h[0x3A] = 0x01;  // one variable
-    h[0x3C] = 0x52;  // offset of the data section
-    std::copy(name.begin(), name.end(), &h[0x40]);
-    h[0x48] = 0x0B;  // type: text
-    write_le32(&h[FILE_LENGTH_OFFSET], file_length);
-    h[0x50] = 0xA5;
-    h[0x51] = 0x5A;
-    return h;
+    const std::size_t length = variable_file_length(text_size);
+    std::uint8_t *const f = file.data();
+    std::fill(f, f + BLOCK_OFFSET, 0);
+
+    const signature_bytes &signature = model_of(model).written_signature;
+    std::copy(signature.begin(), signature.end(), f + SIGNATURE_OFFSET);  // 0x00
+    std::memcpy(f + FOLDER_OFFSET, "main", 4);  // 0x0A, zero-filled to 8 bytes
+    std::memcpy(f + COMMENT_OFFSET, comment.data(),
+                std::min(comment.size(), COMMENT_SIZE));                     // 0x12
+    write_le16(f + VARIABLE_COUNT_OFFSET, 1);                                // 0x3A
+    write_le32(f + DATA_OFFSET_OFFSET, 0x52);                                // 0x3C
+    std::copy(name.begin(), name.end(), f + NAME_OFFSET);                    // 0x40
+    f[TYPE_OFFSET] = 0x0B;                                                   // 0x48
+    write_le32(f + FILE_LENGTH_OFFSET, static_cast<std::uint32_t>(length));  // 0x4C
+    f[MARKER_OFFSET] = 0xA5;                                                 // 0x50
+    f[MARKER_OFFSET + 1] = 0x5A;
+
+    std::uint8_t *const block = f + BLOCK_OFFSET;  // 0x56
+    write_be16(block, static_cast<std::uint16_t>(text_size + 5));
+    block[2] = 0x00;
+    block[3] = 0x01;
+    block[4] = 0x20;  // the first line's attribute
+    std::uint8_t *const tag = f + TEXT_OFFSET + text_size;
+    tag[0] = 0x00;
+    tag[1] = 0xE0;
+    const std::size_t block_length = text_size + BLOCK_OVERHEAD;
+    write_le16(block + block_length, text_checksum({block, block_length}));
 }

@@ -33,6 +33,7 @@ const std::string USAGE =
     "  /w            - enable word wrapping; line length will be 37 characters in\n"
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
     "\n";
 
 using Cli = VarlexFolder;
@@ -262,4 +263,89 @@ TEST_F(Cli, LargeVariablesConvertInParts)
     const std::string expected = read("whole.txt");  // with /w1000
     EXPECT_EQ(run("big.92t big.92t /w1000").status, 0);
     EXPECT_TRUE(read("big.92t") == expected);
+}
+
+// The other calculators of the family: read by their signature, written by
+// the output's extension or /m, with messages that name them.
+TEST_F(Cli, EveryModelIsReadAndWritten)
+{
+    const struct {
+        std::string signature, name, kind;
+    } models[] = {{"**TI92**", "TI-92", "92T"},
+                  {"**TI89**", "TI-89", "89T"},
+                  {"**TI92P*", "TI-92 Plus", "9XT"},
+                  {"**V200**", "Voyage 200", "V2T"}};
+    for (const auto &m : models) {
+        write("in.var", graph_link_file("abc\x0D\x20\x16", "text", m.signature));
+        outcome r = run("in.var out.txt /c");
+        EXPECT_EQ(r.status, 0) << m.name;
+        EXPECT_EQ(r.out, BANNER + "Converting: " + m.kind + " --> TXT ... done.\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read("out.txt"), "abc\r\n->");
+
+        bytes damaged = graph_link_file("abc", "text", m.signature);
+        damaged.back() ^= 1;
+        write("in.var", damaged);
+        r = run("in.var out.txt");
+        EXPECT_EQ(r.err, "Warning: Invalid " + m.name + " Graph Link Text File (bad checksum)\n");
+    }
+
+    write("in.txt", "abc"s);
+    const struct {
+        std::string arguments, name, kind, signature;
+    } writes[] = {
+        {"in.txt a.92t", "TI-92", "92T", "**TI92**"},
+        {"in.txt a.89t", "TI-89", "89T", "**TI89**"},
+        {"in.txt a.9XT", "TI-92 Plus", "9XT", "**TI92P*"},
+        {"in.txt a.v2t", "Voyage 200", "V2T", "**TI92P*"},
+        {"in.txt a.txt", "TI-92", "92T", "**TI92**"},
+        {"in.txt a.89t /m92", "TI-92", "92T", "**TI92**"},
+        {"in.txt a /m89", "TI-89", "89T", "**TI89**"},
+        {"in.txt a.92t -m92p", "TI-92 Plus", "9XT", "**TI92P*"},
+        {"in.txt a.92t /m89 /mv200", "Voyage 200", "V2T", "**TI92P*"},
+    };
+    for (const auto &w : writes) {
+        const outcome r = run(w.arguments);
+        EXPECT_EQ(r.status, 0) << w.arguments;
+        EXPECT_EQ(r.out, BANNER + "Converting: TXT --> " + w.kind + " ...done.\n" + w.name +
+                             " Text Variable is 10 bytes.\n")
+            << w.arguments;
+        const std::string output = w.arguments.substr(7, w.arguments.find(' ', 7) - 7);
+        EXPECT_EQ(read(output).substr(0, 10), w.signature + "\x01\x00"s) << w.arguments;
+        fs::remove(dir_ / output);
+    }
+
+    write("long.txt", std::string(65531, 'a'));
+    const outcome r = run("long.txt long.89t");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nText too long for a TI-89 Text Variable (at most 65530 bytes).\n\n");
+    const outcome invalid = run("in.txt a.89t /m83");
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_EQ(invalid.out, BANNER + USAGE);
+    EXPECT_EQ(invalid.err, "\nInvalid argument: `/m83'\n\n");
+}
+
+// A name the calculator would refuse is written all the same, with a
+// warning after the zero byte's.
+TEST_F(Cli, NamesTheCalculatorRefusesAreWarnedOf)
+{
+    write("in.txt", "ab\0"s);
+    for (const char *output : {"1st.92t", "my-notes.92t", ".hidden", "x y.89t"}) {
+        const outcome r = run("in.txt '"s + output + "'");
+        std::string name(output);
+        name = name.substr(0, std::min(name.find('.'), std::size_t{8}));
+        EXPECT_EQ(r.status, 0) << output;
+        EXPECT_EQ(r.err, "Warning: zero byte at offset 2 ends the text\n"
+                         "Warning: `" +
+                             name + "' is not a valid variable name on the calculator\n")
+            << output;
+    }
+    EXPECT_EQ(run_merged("in.txt 1st.92t"),
+              BANNER + "Converting: TXT --> 92T ...Warning: zero byte at offset 2 ends the text\n"
+                       "Warning: `1st' is not a valid variable name on the calculator\n"
+                       "done.\nTI-92 Text Variable is 9 bytes.\n");
+    for (const char *output : {"Notes_2.92t", "x.92t", "ABCDEFGHIJ.92t"}) {
+        EXPECT_EQ(run("in.txt "s + output).err, "Warning: zero byte at offset 2 ends the text\n")
+            << output;
+    }
 }

@@ -22,7 +22,8 @@ inline std::string to_string(const bytes &b)
 // A sound Graph Link file holding one text variable with the given text
 // (calculator bytes, line ends as 0x0D and an attribute byte), laid out
 // field by field.
-inline bytes graph_link_file(std::string_view text, std::string_view name = "text")
+inline bytes graph_link_file(std::string_view text, std::string_view name = "text",
+                             std::string_view signature = "**TI92**")
 {
     using namespace std::literals;
     const std::size_t size = text.size() + 5;        // S
@@ -30,13 +31,13 @@ inline bytes graph_link_file(std::string_view text, std::string_view name = "tex
     std::string name_field(name);
     name_field.resize(8, '\0');
 
-    std::string f = "**TI92**\x01\x00"s;  // 0x00 signature
-    f += "main\0\0\0\0"s;                 // 0x0A folder
-    f += std::string(40, 'c');            // 0x12 comment
-    f += "\x01\x00\x52\x00\x00\x00"s;     // 0x3A count, 0x3C offset
-    f += name_field;                      // 0x40 name
-    f += "\x0B\x00\x00\x00"s;             // 0x48 type
-    for (int i = 0; i < 4; i++)           // 0x4C file length
+    std::string f = std::string(signature) + "\x01\x00"s;  // 0x00 signature
+    f += "main\0\0\0\0"s;                                  // 0x0A folder
+    f += std::string(40, 'c');                             // 0x12 comment
+    f += "\x01\x00\x52\x00\x00\x00"s;                      // 0x3A count, 0x3C offset
+    f += name_field;                                       // 0x40 name
+    f += "\x0B\x00\x00\x00"s;                              // 0x48 type
+    for (int i = 0; i < 4; i++)                            // 0x4C file length
         f += static_cast<char>(length >> (8 * i));
     f += "\xA5\x5A\x00\x00\x00\x00"s;   // 0x50
     f += static_cast<char>(size >> 8);  // 0x56 block: size,

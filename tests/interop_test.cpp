@@ -41,9 +41,9 @@ class Interop : public VarlexFolder {
     static void SetUpTestSuite() { tifiles_library_init(); }
     static void TearDownTestSuite() { tifiles_library_exit(); }
 
-    content_ptr read_variable_file(const std::string &name)
+    content_ptr read_variable_file(const std::string &name, CalcModel model = CALC_TI92)
     {
-        content_ptr content(tifiles_content_create_regular(CALC_TI92));
+        content_ptr content(tifiles_content_create_regular(model));
         EXPECT_EQ(tifiles_file_read_regular((dir_ / name).c_str(), content.get()), 0) << name;
         return content;
     }
@@ -110,4 +110,75 @@ TEST_F(Interop, VarlexReadsWhatTheLibraryWrites)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("memo.txt"), "From the library\r\nsecond line -> arrow");
+}
+
+// Every model, by extension and by option: the library reads the model,
+// one text entry with a sound checksum, the name and the data. A Voyage 200
+// file carries the TI-92 Plus signature, and the library reads it, like its
+// own Voyage 200 files, as a TI-92 Plus file.
+TEST_F(Interop, LibraryReadsEveryModelVarlexWrites)
+{
+    const struct {
+        std::string output;
+        std::string option;
+        CalcModel model;
+    } cases[] = {
+        {"a.92t", "", CALC_TI92},       {"b.89t", "", CALC_TI89},
+        {"c.9xt", "", CALC_TI92P},      {"d.v2t", "", CALC_TI92P},
+        {"e.89T", "", CALC_TI89},       {"f.92t", "/m89", CALC_TI89},
+        {"g.92t", "/m92p", CALC_TI92P}, {"h.92t", "/mv200", CALC_TI92P},
+        {"i.89t", "/m92", CALC_TI92},
+    };
+    write("in.txt", "model\r\ntest"s);
+    for (const auto &c : cases) {
+        const outcome r = run("in.txt " + c.output + " " + c.option);
+        ASSERT_EQ(r.status, 0) << c.output << r.err;
+        const content_ptr content = read_variable_file(c.output, c.model);
+        EXPECT_EQ(content->model, c.model)
+            << c.output << " " << tifiles_model_to_string(content->model);
+        ASSERT_EQ(content->num_entries, 1u) << c.output;
+        const VarEntry *entry = content->entries[0];
+        EXPECT_EQ(entry->type, 0x0B) << c.output;
+        EXPECT_STREQ(entry->name, c.output.substr(0, 1).c_str());
+        EXPECT_EQ(bytes(entry->data, entry->data + entry->size), block_of("model\x0D\x20test"))
+            << c.output;
+        EXPECT_EQ(content->stored_checksum, content->checksum) << c.output;
+    }
+}
+
+// Files the library writes for each model decode without a warning to the
+// same text as the TI-92's.
+TEST_F(Interop, VarlexReadsEveryModelTheLibraryWrites)
+{
+    const std::string text = "Every model\x0D\x20the same \x16 text";
+    const bytes block = block_of(text);
+    const struct {
+        CalcModel model;
+        const char *file;
+        const char *signature;
+    } models[] = {{CALC_TI92, "memo.92t", "**TI92**"},
+                  {CALC_TI89, "memo.89t", "**TI89**"},
+                  {CALC_TI89T, "memo.89t", "**TI89**"},
+                  {CALC_TI92P, "memo.9xt", "**TI92P*"},
+                  {CALC_V200, "memo.v2t", "**TI92P*"}};
+    for (const auto &[model, file, signature] : models) {
+        content_ptr content(tifiles_content_create_regular(model));
+        VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
+        std::strcpy(entry->folder, "main");
+        std::strcpy(entry->name, "memo");
+        entry->type = 0x0B;
+        entry->size = static_cast<std::uint32_t>(block.size());
+        std::copy(block.begin(), block.end(), entry->data);
+        tifiles_content_add_entry(content.get(), entry);
+        ASSERT_EQ(tifiles_file_write_regular((dir_ / file).c_str(), content.get(), nullptr), 0);
+
+        const outcome r = run(std::string(file) + " memo.txt /c");
+        EXPECT_EQ(r.status, 0) << tifiles_model_to_string(model);
+        EXPECT_EQ(r.err, "") << tifiles_model_to_string(model);
+        EXPECT_EQ(read("memo.txt"), "Every model\r\nthe same -> text")
+            << tifiles_model_to_string(model);
+        EXPECT_EQ(read(file).substr(0, 8), signature);
+        if (model == CALC_V200)  // as the library reads its own Voyage 200 files
+            EXPECT_EQ(read_variable_file(file, CALC_TI92P)->model, CALC_TI92P);
+    }
 }

@@ -35,15 +35,43 @@ TEST(TextChecksum, SumsBlocksModulo65536)
     EXPECT_EQ(text_checksum(bytes(300, 0xFF)), (300 * 0xFF) % 65536);
 }
 
-TEST(IsGraphLinkFile, NeedsAllTenSignatureBytes)
+TEST(GraphLinkCalculator, NeedsAllTenSignatureBytesOfAModel)
 {
-    const bytes file = graph_link_file("abc");
-    EXPECT_TRUE(is_graph_link_file(file));
-    EXPECT_TRUE(is_graph_link_file(bytes(file.begin(), file.begin() + 10)));
-    EXPECT_FALSE(is_graph_link_file(bytes(file.begin(), file.begin() + 9)));
-    EXPECT_FALSE(is_graph_link_file(to_bytes("**TI92**\x01\x01")));
-    EXPECT_FALSE(is_graph_link_file(to_bytes("**TI89**\x01\x00")));
-    EXPECT_FALSE(is_graph_link_file(bytes{}));
+    const struct {
+        std::string_view signature;
+        calculator model;
+    } models[] = {{"**TI92**", calculator::ti92},
+                  {"**TI89**", calculator::ti89},
+                  {"**TI92P*", calculator::ti92_plus},
+                  {"**V200**", calculator::voyage_200}};
+    for (const auto &m : models) {
+        const bytes file = graph_link_file("abc", "text", m.signature);
+        EXPECT_EQ(graph_link_calculator(file), m.model) << m.signature;
+        EXPECT_EQ(graph_link_calculator(bytes(file.begin(), file.begin() + 10)), m.model);
+        EXPECT_EQ(graph_link_calculator(bytes(file.begin(), file.begin() + 9)), std::nullopt);
+        bytes other_end = file;
+        other_end[9] = 0x01;
+        EXPECT_EQ(graph_link_calculator(other_end), std::nullopt) << m.signature;
+    }
+    for (std::string_view other :
+         {"**TI92P**\x01\x00"sv, "**TI82**\x01\x00"sv, "**ti92**\x01\x00"sv, ""sv})
+        EXPECT_EQ(graph_link_calculator(to_bytes(other)), std::nullopt) << other;
+}
+
+TEST(CalculatorForName, TakesTheExtensionInAnyCase)
+{
+    const struct {
+        std::string_view name;
+        calculator model;
+    } cases[] = {
+        {"notes.89t", calculator::ti89},     {"NOTES.89T", calculator::ti89},
+        {"a/b.9Xt", calculator::ti92_plus},  {"x.v2T", calculator::voyage_200},
+        {"notes.92t", calculator::ti92},     {"notes.txt", calculator::ti92},
+        {"notes", calculator::ti92},         {"89t", calculator::ti92},
+        {"notes.89t.txt", calculator::ti92}, {".v2t", calculator::voyage_200},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(calculator_for_name(c.name), c.model) << c.name;
 }
 
 TEST(ValidateVariableFile, SoundFilePassesAllChecks)
@@ -128,15 +156,26 @@ TEST(CheckPart, PartsOfAnySizeGiveTheWholeFilesReasons)
     }
 }
 
-TEST(MakeHeader, LaysOutEveryField)
+// Every byte outside the text, for each model: the Voyage 200 is written
+// with the TI-92 Plus signature.
+TEST(FrameVariableFile, LaysOutEveryField)
 {
     const std::uint8_t name[8] = {'n', 'o', 't', 'e', 's', 0, 0, 0};
     const std::string comment = "Converted by VARLEX: 06.21.1998 14:05   ";
-    const graph_link_header h = make_header(name, comment, 98);
-    const bytes expected = [&] {
-        bytes f = graph_link_file("abc", "notes");
-        std::copy(comment.begin(), comment.end(), f.begin() + 0x12);
-        return bytes(f.begin(), f.begin() + 0x56);
-    }();
-    EXPECT_EQ(bytes(h.begin(), h.end()), expected);
+    const struct {
+        calculator model;
+        std::string_view signature;
+    } cases[] = {{calculator::ti92, "**TI92**"},
+                 {calculator::ti89, "**TI89**"},
+                 {calculator::ti92_plus, "**TI92P*"},
+                 {calculator::voyage_200, "**TI92P*"}};
+    for (const auto &c : cases) {
+        bytes file(variable_file_length(3), 0xEE);
+        std::copy_n("abc", 3, file.begin() + 0x5B);
+        frame_variable_file(file, 3, c.model, name, comment);
+        bytes expected = graph_link_file("abc", "notes", c.signature);
+        std::copy(comment.begin(), comment.end(), expected.begin() + 0x12);
+        EXPECT_EQ(file, expected) << c.signature;
+        EXPECT_TRUE(validate_variable_file(file).empty());
+    }
 }

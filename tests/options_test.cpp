@@ -43,21 +43,52 @@ TEST(ApplyOption, AcceptsOnlyTheListedForms)
         {"\\w", false, 0, false},
     };
     for (const auto &c : cases) {
-        conversion_settings s;
-        EXPECT_EQ(apply_option(c.argument, s), c.accepted) << c.argument;
-        EXPECT_EQ(s.line_length, c.line_length) << c.argument;
-        EXPECT_EQ(s.convert_charset, c.convert) << c.argument;
+        run_options o;
+        EXPECT_EQ(apply_option(c.argument, o), c.accepted) << c.argument;
+        EXPECT_EQ(o.settings.line_length, c.line_length) << c.argument;
+        EXPECT_EQ(o.settings.convert_charset, c.convert) << c.argument;
+        EXPECT_FALSE(o.model) << c.argument;
     }
 }
 
 TEST(ApplyOption, LaterWrapOptionsReplaceEarlierOnes)
 {
-    conversion_settings s;
-    ASSERT_TRUE(apply_option("/w", s));
-    ASSERT_TRUE(apply_option("/w40", s));
-    EXPECT_EQ(s.line_length, 40);
-    ASSERT_TRUE(apply_option("-w", s));
-    EXPECT_EQ(s.line_length, -1);
-    EXPECT_FALSE(apply_option("/w0", s));
-    EXPECT_EQ(s.line_length, -1);
+    run_options o;
+    ASSERT_TRUE(apply_option("/w", o));
+    ASSERT_TRUE(apply_option("/w40", o));
+    EXPECT_EQ(o.settings.line_length, 40);
+    ASSERT_TRUE(apply_option("-w", o));
+    EXPECT_EQ(o.settings.line_length, -1);
+    EXPECT_FALSE(apply_option("/w0", o));
+    EXPECT_EQ(o.settings.line_length, -1);
+}
+
+TEST(ApplyOption, ModelOptionsNameACalculator)
+{
+    const struct {
+        const char *argument;
+        std::optional<calculator> model;
+    } cases[] = {
+        {"/m92", calculator::ti92},
+        {"-m89", calculator::ti89},
+        {"/m92p", calculator::ti92_plus},
+        {"-mv200", calculator::voyage_200},
+        {"/m", std::nullopt},
+        {"/m92P", std::nullopt},
+        {"/mV200", std::nullopt},
+        {"/m9", std::nullopt},
+        {"/m92pp", std::nullopt},
+        {"/mti89", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        run_options o;
+        EXPECT_EQ(apply_option(c.argument, o), c.model.has_value()) << c.argument;
+        EXPECT_EQ(o.model, c.model) << c.argument;
+    }
+    run_options o;
+    ASSERT_TRUE(apply_option("/m89", o));
+    ASSERT_TRUE(apply_option("/m92p", o));
+    EXPECT_EQ(o.model, calculator::ti92_plus);
+    EXPECT_FALSE(apply_option("/mx", o));
+    EXPECT_EQ(o.model, calculator::ti92_plus);
 }

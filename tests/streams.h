@@ -65,7 +65,8 @@ struct encoded {
 // A text through the encoding stream, fed until it wants no more.
 inline encoded encode_text(byte_span text, const conversion_settings &settings,
                            std::string_view name, const local_time &now,
-                           std::size_t max_part = STREAM_PART, unsigned seed = 1)
+                           std::size_t max_part = STREAM_PART, unsigned seed = 1,
+                           calculator model = calculator::ti92)
 {
     part_sizes sizes(max_part, seed);
     encode_stream stream = start_encoding(settings);
@@ -77,7 +78,7 @@ inline encoded encode_text(byte_span text, const conversion_settings &settings,
         if (!more)
             break;
     }
-    const encode_result r = finish_encoding(stream, name, now);
+    const encode_result r = finish_encoding(stream, model, name, now);
     out.file.assign(r.file.begin(), r.file.end());
     out.block_length = r.block_length;
     out.too_long = r.too_long;
