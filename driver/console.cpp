@@ -26,6 +26,7 @@ constexpr const char *USAGE =
     "                  (auto detection)\n"
     "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode)\n"
     "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+    "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
     "  /w            - enable word wrapping; line length will be 37 characters in\n"
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"

@@ -92,6 +92,12 @@ void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, st
     if (result.too_long)
         fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes).\n\n",
               printed(calc.name), calc.name.data());
+    if (result.invalid_utf8 != 0)
+        warn("Warning: %llu invalid UTF-8 sequences were written as ?\n",
+             static_cast<unsigned long long>(result.invalid_utf8));
+    if (result.unmapped != 0)
+        warn("Warning: %llu characters have no %.*s counterpart and were written as ?\n",
+             static_cast<unsigned long long>(result.unmapped), printed(calc.name), calc.name.data());
     if (result.zero_byte)
         warn("Warning: zero byte at offset %llu ends the text\n",
              static_cast<unsigned long long>(*result.zero_byte));

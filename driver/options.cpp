@@ -42,6 +42,11 @@ bool apply_option(std::string_view argument, run_options &options)
             return false;
         settings.convert_charset = true;
         return true;
+    case 'u':
+        if (!rest.empty())
+            return false;
+        settings.utf8 = true;
+        return true;
     case 'w':
         if (rest.empty()) {
             settings.line_length = -1;

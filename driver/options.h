@@ -12,6 +12,6 @@ struct run_options {
     std::optional<calculator> model;  // /m; otherwise the output name's extension
 };
 
-// Applies one option argument (/c, /w, /wNNN, /mMODEL, each also with -) to
+// Applies one option argument (/c, /u, /w, /wNNN, /mMODEL, each also with -) to
 // the options. Returns false, leaving them as they were, when it is no option.
 bool apply_option(std::string_view argument, run_options &options);

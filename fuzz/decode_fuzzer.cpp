@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     const std::int64_t line_length = resolve_line_length(settings.line_length, 78);
-    const std::string expected =
-        reference::decode(reference::text_of_file(file), line_length, settings.convert_charset);
+    const std::string expected = reference::decode(reference::text_of_file(file), line_length,
+                                                   settings.convert_charset, settings.utf8);
     const decoded out = decode_file(file, settings, fuzz_part_size(data), size);
     if (out.text != expected || out.reasons != validate_variable_file(file))
         std::abort();

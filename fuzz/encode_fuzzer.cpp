@@ -25,10 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const encoded r = encode_text(input, settings, name, {12, 31, 1999, 23, 59},
                                   fuzz_part_size(data), size, model);
 
-    const byte_span text = input.first(find_text_end(input));
+    // Without /u the text is the input up to its first zero byte; with it,
+    // the reference reading of the UTF-8.
+    const bytes all(input.begin(), input.end());
+    const std::size_t end = find_text_end(input);
+    reference::utf8_text text{bytes(input.begin(), input.begin() + end), 0, 0,
+                              end < input.size() ? std::optional<std::uint64_t>(end)
+                                                 : std::nullopt};
+    if (settings.utf8)
+        text = reference::utf8_to_calc(all);
     const std::int64_t line_length = resolve_line_length(settings.line_length, 37);
     const auto expected =
-        reference::encode({text.begin(), text.end()}, line_length, settings.convert_charset);
+        reference::encode(text.calc, line_length, settings.convert_charset && !settings.utf8);
     if (r.too_long != !expected)
         std::abort();
     if (r.too_long)
@@ -40,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (r.file.size() != r.block_length + 88 || !validate_variable_file(r.file).empty() ||
         std::string(r.file.begin() + TEXT_OFFSET, r.file.end() - 4) != *expected)
         std::abort();
-    if (r.zero_byte !=
-        (text.size() < input.size() ? std::optional<std::uint64_t>(text.size()) : std::nullopt))
+    if (r.zero_byte != text.zero_byte || r.invalid_utf8 != text.invalid ||
+        r.unmapped != text.unmapped)
         std::abort();
     return 0;
 }

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "plain.h"
+#include "unicode.h"
 
 // clang-format off
-constexpr std::array<text_entry, 256> calc_to_text = {{
+constexpr text_table calc_to_text = {{
     // 0x00
     {"", 1}, {"\x01", 1}, {"\x02", 1}, {"\x03", 1}, {"\x04", 1}, {"\x05", 1}, {"\x06", 1}, {"\x07", 1},
     {"\x08", 1}, {"\x09", 1}, {"\x0A", 1}, {"\x0B", 1}, {"\x0C", 1}, {"\x0D", 1}, {"\x0E", 1}, {"\xFB", 1},
@@ -41,7 +42,7 @@ constexpr std::array<text_entry, 256> calc_to_text = {{
     {"...", 3}, {"\xAD", 1}, {"\x9B", 1}, {"\x9C", 1}, {"\xA4", 1}, {"\x9D", 1}, {"\x7C", 1}, {"\x15", 1},
     {"\xFB", 1}, {"(C)", 3}, {"\xA6", 1}, {"\xAE", 1}, {"\xAA", 1}, {"\x2D", 1}, {"(R)", 3}, {"\x2D", 1},
     // 0xB0
-    {"\xF8", 1}, {"\x2B", 1}, {"\xFD", 1}, {"^3", 2}, {"^(-1)", 5}, {"\xE6", 1}, {"\x14", 1}, {"\xF9", 1},
+    {"\xF8", 1}, {"\xF1", 1}, {"\xFD", 1}, {"^3", 2}, {"^(-1)", 5}, {"\xE6", 1}, {"\x14", 1}, {"\xF9", 1},
     {"\x78", 1}, {"^1", 2}, {"\xA7", 1}, {"\xAF", 1}, {"\x64", 1}, {"integrate", 9}, {"\xEC", 1}, {"\xA8", 1},
     // 0xC0
     {"\x41", 1}, {"\x41", 1}, {"\x41", 1}, {"\x41", 1}, {"\x8E", 1}, {"\x8F", 1}, {"\x92", 1}, {"\x80", 1},
@@ -60,14 +61,24 @@ constexpr std::array<text_entry, 256> calc_to_text = {{
 
 namespace {
 
+inline constexpr std::size_t DECODE_SLACK = sizeof(text_entry);
+
+// The output room that decoding `count` text bytes in one call needs: a
+// part may end up to one line past its stop.
+constexpr std::size_t decode_room(std::size_t count)
+{
+    return (count + MAX_LINE_LENGTH + 1) * MAX_DECODED_PER_BYTE + DECODE_SLACK;
+}
+
 constexpr std::uint8_t LINE_END = 0x0D;
 constexpr std::uint8_t BLANK = 0x20;
 
-// Writes the DOS text of one calculator byte and counts its columns.
-inline void put_text(std::uint8_t b, bool convert_charset, char *&out, std::int64_t &column)
+// Writes the text of one calculator byte (the byte itself without a table)
+// and counts its columns.
+inline void put_text(std::uint8_t b, const text_table *table, char *&out, std::int64_t &column)
 {
-    if (convert_charset) {
-        const text_entry &entry = calc_to_text[b];
+    if (table != nullptr) {
+        const text_entry &entry = (*table)[b];
         std::memcpy(out, entry.text, sizeof entry.text);
         out += entry.length;
         column += entry.width;
@@ -85,9 +96,14 @@ inline void put_line_break(char *&out, std::int64_t &column)
 }
 
 // The calculator bytes that decode to one byte of one column.
-bool decodes_to_one_byte(std::uint8_t b, bool convert_charset)
+bool decodes_to_one_byte(std::uint8_t b, const text_table *table)
 {
-    return b != LINE_END && (!convert_charset || calc_to_text[b].length == 1);
+    return b != LINE_END && (table == nullptr || (*table)[b].length == 1);
+}
+
+std::int64_t width_of(std::uint8_t b, const text_table *table)
+{
+    return table != nullptr ? (*table)[b].width : 1;
 }
 
 // Copies, byte for byte, the blanks and word bytes from the walk's position
@@ -101,8 +117,8 @@ bool decodes_to_one_byte(std::uint8_t b, bool convert_charset)
 // general step, rewinding to the start of a run whose fate depends on what it
 // stopped at. Without wrapping it stops at stop. Returns true when the walk
 // can go on with another stretch.
-bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset, decode_walk &walk,
-                 char *&out, std::size_t stop)
+bool put_stretch(byte_span text, std::int64_t line_length, const text_table *table,
+                 decode_walk &walk, char *&out, std::size_t stop)
 {
     const std::size_t start = walk.position;
     const std::uint8_t *const t = text.data() + start;
@@ -116,9 +132,9 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     std::size_t i = 0;
     while (i < len) {
         i += copy_plain_ascii(t + i, len - i, text.size() - start - i, o + i);
-        if (i == len || !decodes_to_one_byte(t[i], convert_charset))
+        if (i == len || !decodes_to_one_byte(t[i], table))
             break;
-        o[i] = static_cast<std::uint8_t>(convert_charset ? calc_to_text[t[i]].text[0] : t[i]);
+        o[i] = static_cast<std::uint8_t>(table != nullptr ? (*table)[t[i]].text[0] : t[i]);
         i++;
     }
     const std::size_t x = start + i;
@@ -156,7 +172,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     const std::size_t run = word - count_trailing_blanks(t, word - start);
     const bool run_before_word = run < word;
 
-    if (i == len && decodes_to_one_byte(b, convert_charset)) {
+    if (i == len && decodes_to_one_byte(b, table)) {
         if (b == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
             std::size_t q = x + count_leading_blanks(t + i, text.size() - x);
@@ -176,9 +192,12 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     return false;
 }
 
-}  // namespace
-
-bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_charset,
+// Decides, before the byte at the walk's position, whether a line break
+// comes first. A blank looks ahead over its run of blanks and the next word;
+// when the blanks end the line, or the word does not fit, the position moves
+// past the blanks (and past the line end) so that they are dropped. When it
+// says no break for a blank, the whole run and the word after it fit.
+bool need_break_decoding(byte_span text, std::int64_t line_length, const text_table *table,
                          decode_walk &walk)
 {
     if (line_length == 0)
@@ -199,7 +218,7 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, bool convert_
     // Once the word is known not to fit, the rest of it does not matter.
     const std::size_t word = q;
     while (q < text.size() && text[q] != BLANK && text[q] != LINE_END && k - 1 <= line_length) {
-        k += convert_charset ? calc_to_text[text[q]].width : 1;
+        k += width_of(text[q], table);
         q++;
     }
     if (k - 1 > line_length) {
@@ -220,12 +239,14 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
-    const bool convert = settings.convert_charset;
+    const text_table *const table = settings.utf8              ? &calc_to_utf8
+                                    : settings.convert_charset ? &calc_to_text
+                                                               : nullptr;
     stop = std::min(stop, text.size());
     char *o = out.data();
 
     while (walk.position < stop) {
-        if (put_stretch(text, line_length, convert, walk, o, stop))
+        if (put_stretch(text, line_length, table, walk, o, stop))
             continue;
         if (walk.position >= stop)
             break;
@@ -236,23 +257,21 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         if (text[pos] == LINE_END) {
             put_line_break(o, column);
             pos = std::min(pos + 2, text.size());
-        } else if (need_break_decoding(text, line_length, convert, walk)) {
+        } else if (need_break_decoding(text, line_length, table, walk)) {
             put_line_break(o, column);
             pos = walk.position;
         } else {
             while (pos < stop && text[pos] == BLANK)
-                put_text(text[pos++], convert, o, column);
+                put_text(text[pos++], table, o, column);
             while (pos < stop && text[pos] != BLANK && text[pos] != LINE_END &&
                    (line_length == 0 || column <= line_length))
-                put_text(text[pos++], convert, o, column);
+                put_text(text[pos++], table, o, column);
         }
         walk.position = pos;
         walk.column = column;
     }
     return static_cast<std::size_t>(o - out.data());
 }
-
-namespace {
 
 // The window holds what is left of the last part and the next one.
 constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
@@ -265,6 +284,17 @@ bool is_blank(std::uint8_t b)
 bool is_line_end(std::uint8_t b)
 {
     return b == LINE_END;
+}
+
+// Without wrapping a step looks at most at one byte behind its stop, the
+// attribute byte of a line end.
+std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
+{
+    const auto line_length = static_cast<std::size_t>(
+        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
+    if (line_length == 0)
+        return window.size() > 2 ? window.size() - 2 : 0;
+    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank);
 }
 
 // Decodes the window as far as is safe (all of it once the text has ended)
@@ -296,17 +326,6 @@ std::span<const char> decode_window(decode_stream &stream)
 }
 
 }  // namespace
-
-// Without wrapping a step looks at most at one byte behind its stop, the
-// attribute byte of a line end.
-std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
-{
-    const auto line_length = static_cast<std::size_t>(
-        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
-    if (line_length == 0)
-        return window.size() > 2 ? window.size() - 2 : 0;
-    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank);
-}
 
 decode_stream start_decoding(const conversion_settings &settings)
 {

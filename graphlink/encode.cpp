@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plain.h"
+#include "unicode.h"
 
 // Code page 437 to the TI-92 character set. Tabs, line ends and zero bytes
 // never reach it.
@@ -25,7 +26,7 @@ constexpr std::array<std::uint8_t, 256> text_to_calc = {
     0x2B, 0x2B, 0x2B, 0x2B, 0x2D, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x3D, 0x2B, 0x2B,  // 0xC0
     0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x2B, 0x10, 0x10, 0x10, 0x10, 0x10,  // 0xD0
     0x80, 0x81, 0x82, 0x8C, 0x8E, 0x8F, 0xB5, 0x90, 0x91, 0x88, 0x93, 0x85, 0xBE, 0xF8, 0x1F, 0x1D,  // 0xE0
-    0x3D, 0x3F, 0x9E, 0x9C, 0x3F, 0x3F, 0xF7, 0x3D, 0xB0, 0xB7, 0xB7, 0xA8, 0x3F, 0xB2, 0x10, 0x20,  // 0xF0
+    0x3D, 0xB1, 0x9E, 0x9C, 0x3F, 0x3F, 0xF7, 0x3D, 0xB0, 0xB7, 0xB7, 0xA8, 0x3F, 0xB2, 0x10, 0x20,  // 0xF0
 };
 // clang-format on
 
@@ -49,8 +50,9 @@ constexpr std::int64_t tab_width = 8;
 constexpr std::size_t FILE_CAPACITY =
     variable_file_length(MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64);
 
-// The window holds what is left of the last part and the next one.
-constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
+// The window holds what is left of the last part and the next one, and
+// what a UTF-8 reader still held from before.
+constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART + 8;
 
 bool is_blank_or_tab(std::uint8_t b)
 {
@@ -321,8 +323,9 @@ void encode_to(byte_span text, const conversion_settings &settings, encode_walk 
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
+    const bool convert = settings.convert_charset && !settings.utf8;
     while (walk.position < stop && out <= limit) {
-        if (put_stretch(text, line_length, settings.convert_charset, walk, out, limit) ||
+        if (put_stretch(text, line_length, convert, walk, out, limit) ||
             walk.position == text.size())
             continue;
         // The general step, for what the stretch leaves. It works on copies
@@ -344,7 +347,7 @@ void encode_to(byte_span text, const conversion_settings &settings, encode_walk 
             pos++;
         } else {
             pos = put_run(text, pos, out, limit, column);
-            pos = put_word(text, pos, line_length, settings.convert_charset, out, limit, column);
+            pos = put_word(text, pos, line_length, convert, out, limit, column);
         }
         walk.position = pos;
         walk.column = column;
@@ -401,17 +404,25 @@ encode_stream start_encoding(const conversion_settings &settings)
     return stream;
 }
 
+// A UTF-8 text becomes calculator bytes on its way into the window, which
+// makes it no longer; the walk then goes on as without /c.
 bool encode_part(encode_stream &stream, byte_span part)
 {
     if (stream.zero_byte || stream.too_long)
         return false;
-    const std::size_t end = find_text_end(part);
-    if (end < part.size())
-        stream.zero_byte = stream.taken + end;
+    std::uint8_t *const end_of_window = stream.window.get() + stream.window_size;
+    if (stream.settings.utf8) {
+        stream.window_size += read_utf8(stream.utf8, part, end_of_window);
+        stream.zero_byte = stream.utf8.zero_byte;
+    } else {
+        const std::size_t end = find_text_end(part);
+        if (end < part.size())
+            stream.zero_byte = stream.taken + end;
+        if (end > 0)
+            std::memcpy(end_of_window, part.data(), end);
+        stream.window_size += end;
+    }
     stream.taken += part.size();
-    if (end > 0)
-        std::memcpy(stream.window.get() + stream.window_size, part.data(), end);
-    stream.window_size += end;
     encode_window(stream, stream.zero_byte.has_value());
     return !stream.zero_byte && !stream.too_long;
 }
@@ -420,6 +431,8 @@ encode_result finish_encoding(encode_stream &stream, calculator model, std::stri
                               const local_time &now)
 {
     encode_result result;
+    if (stream.settings.utf8 && !stream.zero_byte)
+        stream.window_size += finish_utf8(stream.utf8, stream.window.get() + stream.window_size);
     if (!stream.too_long)
         encode_window(stream, true);
     if (stream.too_long) {
@@ -427,6 +440,8 @@ encode_result finish_encoding(encode_stream &stream, calculator model, std::stri
         return result;
     }
     result.zero_byte = stream.zero_byte;
+    result.invalid_utf8 = stream.utf8.invalid;
+    result.unmapped = stream.utf8.unmapped;
     result.block_length = stream.text_size + BLOCK_OVERHEAD;
     const std::size_t file_length = variable_file_length(stream.text_size);
     frame_variable_file({stream.file.get(), file_length}, stream.text_size, model,

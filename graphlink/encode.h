@@ -12,6 +12,7 @@
 
 #include "layout.h"
 #include "settings.h"
+#include "unicode.h"
 
 extern const std::array<std::uint8_t, 256> text_to_calc;
 
@@ -43,6 +44,7 @@ struct encode_stream {
     encode_walk walk;  // in the window
     std::unique_ptr<std::uint8_t[]> file;
     std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
+    utf8_reader utf8;           // for a UTF-8 text
 };
 
 struct encode_result {
@@ -50,6 +52,8 @@ struct encode_result {
     std::size_t block_length = 0;            // L, the variable block's length
     bool too_long = false;                   // then there is no file
     std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that cut the text
+    std::uint64_t invalid_utf8 = 0;          // ill-formed UTF-8 sequences written as '?'
+    std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
 };
 
 // Decides, before the byte at the walk's position, whether a calculator line

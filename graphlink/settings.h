@@ -14,6 +14,9 @@ struct conversion_settings {
     std::int32_t line_length = 0;
     // Map characters between code page 437 and the TI-92 character set.
     bool convert_charset = false;
+    // The text is UTF-8, with the calculator's whole character set; this
+    // holds over convert_charset.
+    bool utf8 = false;
 };
 
 // The most bytes that one call of a streaming conversion takes: the input is

@@ -30,6 +30,7 @@ const std::string USAGE =
     "                  (auto detection)\n"
     "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode)\n"
     "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+    "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
     "  /w            - enable word wrapping; line length will be 37 characters in\n"
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
@@ -348,4 +349,29 @@ TEST_F(Cli, NamesTheCalculatorRefusesAreWarnedOf)
         EXPECT_EQ(run("in.txt "s + output).err, "Warning: zero byte at offset 2 ends the text\n")
             << output;
     }
+}
+
+// UTF-8 both ways: the warnings stand after the walk, in their order, and
+// name the model; decoding writes UTF-8 with CR LF line ends and no BOM.
+TEST_F(Cli, Utf8TextBothWays)
+{
+    write("in.txt", "\uFEFFα ≤ β\r\n\xFF\xC0 😀 ok\0rest"s);
+    const std::string warnings = "Warning: 2 invalid UTF-8 sequences were written as ?\n"
+                                 "Warning: 1 characters have no TI-89 counterpart and were written "
+                                 "as ?\n"
+                                 "Warning: zero byte at offset 24 ends the text\n"
+                                 "Warning: `1x' is not a valid variable name on the calculator\n";
+    const outcome r = run("in.txt 1x.89t /u");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warnings);
+    EXPECT_EQ(r.out,
+              BANNER + "Converting: TXT --> 89T ...done.\nTI-89 Text Variable is 21 bytes.\n");
+    EXPECT_EQ(read("1x.89t").substr(0x5B, 16), "\x80 \x9C \x81\x0D\x20?? ? ok\x00\xE0"s);
+    EXPECT_EQ(run_merged("in.txt 1x.89t /u"), BANNER + "Converting: TXT --> 89T ..." + warnings +
+                                                  "done.\nTI-89 Text Variable is 21 bytes.\n");
+
+    const outcome back = run("1x.89t back.txt /u /c");
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(read("back.txt"), "α ≤ β\r\n?? ? ok");
 }

@@ -6,12 +6,15 @@
 // The library's headers use C's restrict.
 #define restrict __restrict
 #include <tifiles.h>
+
+#include <ticonv.h>
 #undef restrict
 
 #include <cstring>
 #include <memory>
 
 #include "fixtures.h"
+#include "graphlink/unicode.h"
 #include "varlex_folder.h"
 
 using namespace std::literals;
@@ -178,7 +181,70 @@ TEST_F(Interop, VarlexReadsEveryModelTheLibraryWrites)
         EXPECT_EQ(read("memo.txt"), "Every model\r\nthe same -> text")
             << tifiles_model_to_string(model);
         EXPECT_EQ(read(file).substr(0, 8), signature);
-        if (model == CALC_V200)  // as the library reads its own Voyage 200 files
+        if (model == CALC_V200) {  // as the library reads its own Voyage 200 files
             EXPECT_EQ(read_variable_file(file, CALC_TI92P)->model, CALC_TI92P);
+        }
     }
+}
+
+namespace {
+
+// libticonv's UTF-8 for a calculator text.
+std::string library_utf8(const std::string &calc)
+{
+    unsigned short *utf16 = ticonv_charset_ti_to_utf16(CALC_TI92, calc.c_str());
+    char *utf8 = ticonv_utf16_to_utf8(utf16);
+    std::string out(utf8);
+    ticonv_utf8_free(utf8);
+    ticonv_utf16_free(utf16);
+    return out;
+}
+
+// The library stores the exponent E and the imaginary unit with the high
+// surrogate 0xD875 for 0xD835; these are what it yields for them, and what
+// they are meant to be.
+constexpr std::pair<std::uint8_t, const char *> MENDED[] = {{0x95, "\U0002D5A4"},
+                                                            {0x97, "\U0002D48A"}};
+
+}  // namespace
+
+// Every entry of the table is the library's, but for the two it stores
+// wrongly and the two that are x and y with a combining overline.
+TEST(CharsetInterop, TableIsTheLibrarysWithTwoMends)
+{
+    for (int b = 0; b < 256; b++) {
+        const unsigned long entry = ti9x_charset[b];
+        if (b == 0x95 || b == 0x97) {
+            EXPECT_EQ(entry >> 16, 0xD875u);
+            EXPECT_EQ(calc_to_unicode[b], 0x10000 + (0x35u << 10) + ((entry & 0xFFFF) - 0xDC00))
+                << b;
+        } else if (b == 0x9A || b == 0x9B) {
+            EXPECT_EQ(entry, (calc_to_unicode[b] << 16) | COMBINING_OVERLINE) << b;
+        } else {
+            EXPECT_EQ(calc_to_unicode[b], entry) << b;
+        }
+    }
+    EXPECT_EQ(calc_to_unicode[0x95], 0x1D5A4u);
+    EXPECT_EQ(calc_to_unicode[0x97], 0x1D48Au);
+}
+
+// A text of every calculator byte decodes with /u to what the library
+// makes of it, with the two mends.
+TEST_F(Interop, Utf8DecodingIsTheLibrarysWithTwoMends)
+{
+    std::string calc;
+    for (int b = 1; b < 256; b++)
+        if (b != 0x0D)
+            calc += static_cast<char>(b);
+    std::string expected = library_utf8(calc);
+    for (const auto &[b, wrong] : MENDED) {
+        const std::size_t at = expected.find(wrong);
+        ASSERT_NE(at, std::string::npos) << int{b};
+        expected.replace(at, std::strlen(wrong), calc_to_utf8[b].view());
+    }
+    write("all.92t", graph_link_file(calc));
+    const outcome r = run("all.92t all.txt /u");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("all.txt"), expected);
 }

@@ -12,6 +12,7 @@
 
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
+#include "graphlink/unicode.h"
 
 namespace reference {
 
@@ -26,10 +27,11 @@ inline bytes text_of_file(const bytes &file)
     return text;
 }
 
-// 92T-->TXT, byte by byte.
-inline std::string decode(const bytes &t, std::int64_t line_length, bool convert)
+// 92T-->TXT, byte by byte, through code page 437 (/c) or UTF-8 (/u).
+inline std::string decode(const bytes &t, std::int64_t line_length, bool convert, bool utf8 = false)
 {
-    const auto width = [&](std::uint8_t b) { return convert ? calc_to_text[b].width : 1; };
+    const text_table *table = utf8 ? &calc_to_utf8 : convert ? &calc_to_text : nullptr;
+    const auto width = [&](std::uint8_t b) { return table ? (*table)[b].width : 1; };
     std::string out;
     std::size_t pos = 0;
     std::int64_t column = 1;
@@ -67,7 +69,7 @@ inline std::string decode(const bytes &t, std::int64_t line_length, bool convert
             column = 1;
             continue;
         }
-        out += convert ? std::string(calc_to_text[current].view()) : std::string(1, char(current));
+        out += table ? std::string((*table)[current].view()) : std::string(1, char(current));
         column += width(current);
         pos++;
     }
@@ -130,6 +132,96 @@ inline std::optional<std::string> encode(const bytes &t, std::int64_t line_lengt
         }
         if (out.size() > MAX_TEXT_SIZE)
             return std::nullopt;
+    }
+    return out;
+}
+
+// UTF-8 to calculator bytes, plainly: at each byte either a well-formed
+// sequence starts (by the Unicode table of well-formed byte sequences), or
+// the longest start of one, at least one byte, becomes one '?'. Then a BOM at
+// offset 0 goes, x and y take a combining overline or macron, a zero ends the
+// text, and each character is mapped.
+struct utf8_text {
+    bytes calc;
+    std::uint64_t invalid = 0;
+    std::uint64_t unmapped = 0;
+    std::optional<std::uint64_t> zero_byte;
+};
+
+inline utf8_text utf8_to_calc(const bytes &in)
+{
+    struct range {
+        std::uint8_t low, high;
+    };
+    struct character {
+        char32_t code_point;  // 0x110000 for an ill-formed sequence
+        std::size_t offset;
+    };
+    const auto ranges_after = [](std::uint8_t lead) -> std::vector<range> {
+        if (lead >= 0xC2 && lead <= 0xDF)
+            return {{0x80, 0xBF}};
+        if (lead == 0xE0)
+            return {{0xA0, 0xBF}, {0x80, 0xBF}};
+        if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+            return {{0x80, 0xBF}, {0x80, 0xBF}};
+        if (lead == 0xED)
+            return {{0x80, 0x9F}, {0x80, 0xBF}};
+        if (lead == 0xF0)
+            return {{0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}};
+        if (lead >= 0xF1 && lead <= 0xF3)
+            return {{0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}};
+        if (lead == 0xF4)
+            return {{0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}};
+        return {};
+    };
+    std::vector<character> characters;
+    for (std::size_t i = 0; i < in.size();) {
+        const std::uint8_t lead = in[i];
+        if (lead < 0x80) {
+            characters.push_back({lead, i++});
+            continue;
+        }
+        const std::vector<range> after = ranges_after(lead);
+        std::size_t matched = 0;
+        while (matched < after.size() && i + 1 + matched < in.size() &&
+               in[i + 1 + matched] >= after[matched].low &&
+               in[i + 1 + matched] <= after[matched].high)
+            matched++;
+        if (after.empty() || matched < after.size()) {
+            characters.push_back({0x110000, i});
+            i += 1 + matched;
+            continue;
+        }
+        const int payload_bits[] = {0, 0, 5, 4, 3};
+        char32_t c = lead & ((1u << payload_bits[after.size() + 1]) - 1);
+        for (std::size_t k = 1; k <= after.size(); k++)
+            c = c << 6 | (in[i + k] & 0x3F);
+        characters.push_back({c, i});
+        i += 1 + after.size();
+    }
+
+    utf8_text out;
+    for (std::size_t k = 0; k < characters.size(); k++) {
+        const auto [c, offset] = characters[k];
+        if (c == 0xFEFF && offset == 0)
+            continue;
+        if (c == 0) {
+            out.zero_byte = offset;
+            break;
+        }
+        if (c == 0x110000) {
+            out.calc.push_back('?');
+            out.invalid++;
+        } else if ((c == 'x' || c == 'y') && k + 1 < characters.size() &&
+                   (characters[k + 1].code_point == 0x0305 ||
+                    characters[k + 1].code_point == 0x0304)) {
+            out.calc.push_back(c == 'x' ? 0x9A : 0x9B);
+            k++;
+        } else {
+            bool unmapped = false;
+            out.calc.push_back(calc_byte_of(c, &unmapped));
+            out.unmapped += unmapped;
+        }
     }
     return out;
 }

@@ -59,6 +59,8 @@ struct encoded {
     std::size_t block_length = 0;
     bool too_long = false;
     std::optional<std::uint64_t> zero_byte;
+    std::uint64_t invalid_utf8 = 0;
+    std::uint64_t unmapped = 0;
     std::size_t taken = 0;  // input bytes fed before the stream wanted no more
 };
 
@@ -83,5 +85,7 @@ inline encoded encode_text(byte_span text, const conversion_settings &settings,
     out.block_length = r.block_length;
     out.too_long = r.too_long;
     out.zero_byte = r.zero_byte;
+    out.invalid_utf8 = r.invalid_utf8;
+    out.unmapped = r.unmapped;
     return out;
 }

@@ -67,10 +67,12 @@ TEST(Walk, DecodingMatchesTheByteByByteRules)
         const bytes t = generate_text(rng, true);
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const bool convert = rng() % 2 == 0;
+        const bool utf8 = rng() % 4 == 0;
 
-        const std::string out = decode_text(t, {line_length, convert}, random_part(rng), round);
+        const std::string out =
+            decode_text(t, {line_length, convert, utf8}, random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
-        ASSERT_EQ(out, reference::decode(t, resolved, convert))
+        ASSERT_EQ(out, reference::decode(t, resolved, convert, utf8))
             << "round " << round << ", line length " << line_length << ", text \"" << to_string(t)
             << "\"";
     }

@@ -1,0 +1,330 @@
+#include "unicode.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "encode.h"
+
+// libticonv's ti9x_charset, with the exponent E (0x95) and the imaginary
+// unit (0x97) at the code points it means, U+1D5A4 and U+1D48A.
+// clang-format off
+constexpr std::array<char32_t, 256> calc_to_unicode = {
+    0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,  // 0x00
+    0x0008, 0x0009, 0x000A, 0x2934, 0x000C, 0x000D, 0x2693, 0x2713,  // 0x08
+    0x25FE, 0x25C2, 0x25B8, 0x25B4, 0x25BE, 0x2190, 0x2192, 0x2191,  // 0x10
+    0x2193, 0x25C0, 0x25B6, 0x2B06, 0x222A, 0x2229, 0x2282, 0x2208,  // 0x18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 0x20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 0x28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 0x30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 0x38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 0x40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 0x48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 0x50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 0x58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 0x60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 0x68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 0x70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x25C6,  // 0x78
+    0x03B1, 0x03B2, 0x0393, 0x03B3, 0x0394, 0x03B4, 0x03B5, 0x03B6,  // 0x80
+    0x03B8, 0x03BB, 0x03BE, 0x03A0, 0x03C0, 0x03C1, 0x03A3, 0x03C3,  // 0x88
+    0x03C4, 0x03C6, 0x03C8, 0x03A9, 0x03C9, 0x1D5A4, 0x212F, 0x1D48A,  // 0x90
+    0x02B3, 0x22BA, 0x0078, 0x0079, 0x2264, 0x2260, 0x2265, 0x2220,  // 0x98
+    0x2026, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // 0xA0
+    0x221A, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x2212, 0x00AE, 0x00AF,  // 0xA8
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x207A, 0x00B9, 0x00BA, 0x00BB, 0x2202, 0x222B, 0x221E, 0x00BF,  // 0xB8
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // 0xC0
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,  // 0xC8
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,  // 0xD0
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,  // 0xD8
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // 0xE0
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,  // 0xE8
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,  // 0xF0
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // 0xF8
+};
+// clang-format on
+
+namespace {
+
+constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
+constexpr char32_t COMBINING_MACRON = 0x0304;
+constexpr std::uint8_t UNKNOWN = '?';
+
+// Code page 437 from 0x80 on, as iconv's CP437 reads it.
+// clang-format off
+constexpr std::array<char32_t, 128> CP437_HIGH = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x80
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x90
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA0
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB0
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC0
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD0
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE0
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF0
+};
+// clang-format on
+
+// The UTF-8 bytes of a code point, at out; returns how many.
+constexpr std::size_t put_utf8(char32_t c, char *out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | c >> 6);
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | c >> 12);
+        out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | c >> 18);
+    out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+constexpr text_table make_utf8_table()
+{
+    text_table table{};
+    for (std::size_t b = 0; b < 256; b++) {
+        text_entry &entry = table[b];
+        std::size_t length = b == 0 ? 0 : put_utf8(calc_to_unicode[b], entry.text);
+        if (b == 0x9A || b == 0x9B)
+            length += put_utf8(COMBINING_OVERLINE, entry.text + length);
+        entry.length = static_cast<std::uint8_t>(length);
+        entry.width = 1;
+    }
+    return table;
+}
+
+using code_point_index = std::array<std::pair<char32_t, std::uint8_t>, 256 + 4>;
+
+// Each code point of the calculator's own with its byte, and the alternate
+// forms: ᴇ for the exponent E, 𝑖 and ⅈ for the imaginary unit, ⅇ for e.
+// 0x9A and 0x9B are found from their x and y, not here.
+constexpr code_point_index make_calc_index()
+{
+    code_point_index index{};
+    std::size_t n = 0;
+    for (std::size_t b = 0; b < 256; b++)
+        index[n++] = {b == 0x9A || b == 0x9B ? 0x110000 + b : calc_to_unicode[b],
+                      static_cast<std::uint8_t>(b)};
+    index[n++] = {0x1D07, 0x95};
+    index[n++] = {0x1D456, 0x97};
+    index[n++] = {0x2148, 0x97};
+    index[n++] = {0x2147, 0x96};
+    std::sort(index.begin(), index.end());
+    return index;
+}
+
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 128> make_cp437_index()
+{
+    std::array<std::pair<char32_t, std::uint8_t>, 128> index{};
+    for (std::size_t i = 0; i < 128; i++)
+        index[i] = {CP437_HIGH[i], static_cast<std::uint8_t>(0x80 + i)};
+    std::sort(index.begin(), index.end());
+    return index;
+}
+
+constexpr code_point_index CALC_INDEX = make_calc_index();
+constexpr auto CP437_INDEX = make_cp437_index();
+
+// The byte that a sorted index gives a code point, if any.
+template <std::size_t N>
+std::optional<std::uint8_t> look_up(const std::array<std::pair<char32_t, std::uint8_t>, N> &index,
+                                    char32_t c)
+{
+    const auto found = std::lower_bound(index.begin(), index.end(), std::pair{c, std::uint8_t{0}});
+    if (found == index.end() || found->first != c)
+        return std::nullopt;
+    return found->second;
+}
+
+// Quotes, primes, dashes and the wider blanks, as the calculator's own.
+std::optional<std::uint8_t> look_alike(char32_t c)
+{
+    switch (c) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2032:
+        return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
+        return '"';
+    case 0x00A0:
+    case 0x202F:
+    case 0x205F:
+        return ' ';
+    default:
+        if (c >= 0x2010 && c <= 0x2015)
+            return '-';
+        if (c >= 0x2000 && c <= 0x200A)
+            return ' ';
+        return std::nullopt;
+    }
+}
+
+// The bytes that may follow a lead byte in a well-formed sequence: the
+// second byte's range depends on the lead, which rules out overlong forms,
+// surrogates and values beyond U+10FFFF; the others are 80..BF.
+bool continues(std::uint8_t lead, std::size_t position, std::uint8_t b)
+{
+    if (position == 1) {
+        switch (lead) {
+        case 0xE0:
+            return b >= 0xA0 && b <= 0xBF;
+        case 0xED:
+            return b >= 0x80 && b <= 0x9F;
+        case 0xF0:
+            return b >= 0x90 && b <= 0xBF;
+        case 0xF4:
+            return b >= 0x80 && b <= 0x8F;
+        default:
+            break;
+        }
+    }
+    return b >= 0x80 && b <= 0xBF;
+}
+
+// The length of the sequence that a lead byte opens; 0 for a byte that can
+// open none.
+std::size_t sequence_length(std::uint8_t lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+char32_t decode_sequence(const std::array<std::uint8_t, 4> &s, std::size_t length)
+{
+    if (length == 1)
+        return s[0];
+    char32_t c = s[0] & (0x7F >> length);
+    for (std::size_t i = 1; i < length; i++)
+        c = c << 6 | (s[i] & 0x3F);
+    return c;
+}
+
+// Writes one character, held back when it is an x or y that a combining
+// mark may turn into 0x9A or 0x9B. A zero byte ends the text.
+void put_character(utf8_reader &reader, char32_t c, std::uint64_t at, std::uint8_t *&out)
+{
+    if (c == BYTE_ORDER_MARK && at == 0)
+        return;
+    if (reader.held != 0) {
+        const std::uint8_t letter = reader.held;
+        reader.held = 0;
+        if (c == COMBINING_OVERLINE || c == COMBINING_MACRON) {
+            *out++ = letter == 'x' ? 0x9A : 0x9B;
+            return;
+        }
+        *out++ = letter;
+    }
+    if (c == 'x' || c == 'y') {
+        reader.held = static_cast<std::uint8_t>(c);
+    } else if (c == 0) {
+        reader.zero_byte = at;
+    } else {
+        bool unmapped = false;
+        *out++ = calc_byte_of(c, &unmapped);
+        reader.unmapped += unmapped;
+    }
+}
+
+// An ill-formed sequence that began at `at` becomes one '?'.
+void put_invalid(utf8_reader &reader, std::uint64_t at, std::uint8_t *&out)
+{
+    put_character(reader, UNKNOWN, at, out);
+    reader.invalid++;
+}
+
+}  // namespace
+
+constexpr text_table calc_to_utf8 = make_utf8_table();
+
+std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
+{
+    if (const auto own = look_up(CALC_INDEX, c))
+        return *own;
+    if (const auto alike = look_alike(c))
+        return *alike;
+    const auto cp437 = c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c))
+                                : look_up(CP437_INDEX, c);
+    if (cp437 && text_to_calc[*cp437] != UNKNOWN)
+        return text_to_calc[*cp437];
+    *unmapped = true;
+    return UNKNOWN;
+}
+
+// Plain ASCII other than x and y goes straight through; everything else
+// one byte at a time through the sequence rules.
+std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out)
+{
+    std::uint8_t *o = out;
+    std::size_t i = 0;
+    for (; i < part.size() && !reader.zero_byte; i++) {
+        const std::uint8_t b = part[i];
+        const std::uint64_t at = reader.offset + i;
+        if (reader.sequence_size == 0 && reader.held == 0 && b >= 0x20 && b < 0x7F && b != 'x' &&
+            b != 'y') {
+            *o++ = b;
+            continue;
+        }
+        if (reader.sequence_size > 0) {
+            const std::size_t length = sequence_length(reader.sequence[0]);
+            if (continues(reader.sequence[0], reader.sequence_size, b)) {
+                reader.sequence[reader.sequence_size++] = b;
+                if (reader.sequence_size == length) {
+                    reader.sequence_size = 0;
+                    put_character(reader, decode_sequence(reader.sequence, length), at + 1 - length,
+                                  o);
+                }
+                continue;
+            }
+            put_invalid(reader, at - reader.sequence_size, o);  // cut short: b starts afresh
+            reader.sequence_size = 0;
+        }
+        const std::size_t length = sequence_length(b);
+        if (length == 1) {
+            put_character(reader, b, at, o);
+        } else if (length == 0) {
+            put_invalid(reader, at, o);
+        } else {
+            reader.sequence[0] = b;
+            reader.sequence_size = 1;
+        }
+    }
+    reader.offset += i;
+    return static_cast<std::size_t>(o - out);
+}
+
+std::size_t finish_utf8(utf8_reader &reader, std::uint8_t *out)
+{
+    std::uint8_t *o = out;
+    if (reader.zero_byte)
+        return 0;
+    if (reader.sequence_size > 0) {
+        put_invalid(reader, reader.offset - reader.sequence_size, o);
+        reader.sequence_size = 0;
+    }
+    if (reader.held != 0) {
+        *o++ = reader.held;
+        reader.held = 0;
+    }
+    return static_cast<std::size_t>(o - out);
+}

@@ -1,0 +1,44 @@
+// The calculator's characters as Unicode: UTF-8 text both ways.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "decode.h"
+#include "settings.h"
+
+// The code point of each calculator byte. 0x9A and 0x9B are x and y with a
+// combining overline (U+0305) behind them.
+extern const std::array<char32_t, 256> calc_to_unicode;
+inline constexpr char32_t COMBINING_OVERLINE = 0x0305;
+
+// The UTF-8 form of each calculator byte, each one column wide.
+extern const text_table calc_to_utf8;
+
+// The calculator byte for a character, by the first rule that holds: the
+// calculator's own byte (or an alternate form of it), a look-alike, what /c
+// makes of the code page 437 byte for it unless that is '?'; otherwise '?',
+// and then *unmapped is set.
+std::uint8_t calc_byte_of(char32_t code_point, bool *unmapped);
+
+// UTF-8 text read in parts, as calculator bytes.
+struct utf8_reader {
+    std::uint64_t offset = 0;                // input bytes taken so far
+    std::array<std::uint8_t, 4> sequence{};  // a character not yet whole
+    std::uint8_t sequence_size = 0;
+    std::uint8_t held = 0;                   // an x or y that a combining mark may follow
+    std::uint64_t invalid = 0;               // ill-formed sequences written as '?'
+    std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
+    std::optional<std::uint64_t> zero_byte;  // input offset of the zero byte that ends the text
+};
+
+// Converts the next part into calculator bytes at out, which must have room
+// for part.size() + 4, and returns how many it wrote. A byte-order mark at
+// the very start is skipped; each maximal ill-formed subsequence becomes
+// one '?'. Reading stops at a zero byte, which is not written.
+std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out);
+
+// Once the input has ended: what the reader still holds (at most 2 bytes).
+std::size_t finish_utf8(utf8_reader &reader, std::uint8_t *out);

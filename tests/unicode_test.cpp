@@ -1,0 +1,213 @@
+// UTF-8 text both ways (/u): the character rules, ill-formed input, and the
+// walks fed with generated UTF-8 in parts, held to a plain reference.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixtures.h"
+#include "graphlink/unicode.h"
+#include "reference_walk.h"
+#include "streams.h"
+
+using namespace std::literals;
+
+namespace {
+
+constexpr local_time NEW_YEAR = {1, 1, 2027, 0, 0};
+const conversion_settings UTF8 = {0, false, true};
+
+// The calculator text and the counts that encoding a UTF-8 text gives.
+struct encoded_text {
+    std::string text;
+    std::uint64_t invalid = 0;
+    std::uint64_t unmapped = 0;
+    std::optional<std::uint64_t> zero_byte;
+};
+
+encoded_text encode_utf8(std::string_view input, conversion_settings settings = UTF8,
+                         std::size_t part = STREAM_PART, unsigned seed = 1)
+{
+    const encoded r = encode_text(to_bytes(input), settings, "u", NEW_YEAR, part, seed);
+    return {std::string(r.file.begin() + 0x5B, r.file.end() - 4), r.invalid_utf8, r.unmapped,
+            r.zero_byte};
+}
+
+}  // namespace
+
+// One case for each rule, in the order they are tried.
+TEST(Utf8Encoding, EachCharacterGoesByTheFirstRuleThatHolds)
+{
+    const struct {
+        std::string_view input;
+        std::string_view calc;
+        std::uint64_t unmapped;
+    } cases[] = {
+        // The calculator's own characters and their alternate forms.
+        {"\u03B1\u2264\u221A\u00E9\u2192", "\x80\x9C\xA8\xE9\x16", 0},
+        {"\U0001D5A4\u1D07\U0001D48A\U0001D456\u2148\u2147\u212F", "\x95\x95\x97\x97\x97\x96\x96",
+         0},
+        {"x\u0305y\u0305x\u0304y\u0304", "\x9A\x9B\x9A\x9B", 0},
+        {"xyx", "xyx", 0},
+        // Look-alikes.
+        {"\u2018\u2019\u201A\u2032\u201C\u201D\u201E\u2033", "''''\"\"\"\"", 0},
+        {"\u2010\u2013\u2015\u00A0\u2000\u2009\u200A\u202F\u205F", "---      ", 0},
+        // What /c makes of the code page 437 byte: box drawing and the rest.
+        {"\u2550\u2502\u253C\u2500\u2591\u20A7\u0192\u2261", "=|+-\xB7P\xBD=", 0},
+        // Nothing: a question mark, counted.
+        {"\U0001F600\u4E2D\u2320\u0305\uFEFF", "?????", 5},
+    };
+    for (const auto &c : cases) {
+        const encoded_text r = encode_utf8(c.input);
+        EXPECT_EQ(r.text, c.calc) << c.input;
+        EXPECT_EQ(r.unmapped, c.unmapped) << c.input;
+        EXPECT_EQ(r.invalid, 0u) << c.input;
+    }
+}
+
+// Each maximal ill-formed subsequence becomes one question mark: stray
+// continuation bytes, overlong forms, surrogates, values beyond U+10FFFF
+// and sequences cut short, in the middle or at the end.
+TEST(Utf8Encoding, IllFormedSequencesBecomeOneQuestionMarkEach)
+{
+    const struct {
+        std::string_view input;
+        std::string_view calc;
+    } cases[] = {
+        {"\x80", "?"},
+        {"\xBF\x80", "??"},
+        {"\xC0\x80", "??"},
+        {"\xC1\xBF", "??"},
+        {"\xE0\x80\x80", "???"},
+        {"\xED\xA0\x80", "???"},
+        {"\xF4\x90\x80\x80", "????"},
+        {"\xF5\x80", "??"},
+        {"\xFF", "?"},
+        {"\xE2\x82", "?"},
+        {"\xF0\x9F\x98", "?"},
+        {"\xE2\x82z", "?z"},
+        {"x\xCC", "x?"},
+        {"a\xF1\x80\x80\xE1\x80\xC2"
+         "b\x80"
+         "c\x80\xBF"
+         "d",
+         "a???b?c??d"},
+    };
+    for (const auto &c : cases) {
+        const encoded_text r = encode_utf8(c.input);
+        EXPECT_EQ(r.text, c.calc) << c.input;
+        EXPECT_EQ(r.invalid, std::count(c.calc.begin(), c.calc.end(), '?')) << c.input;
+        EXPECT_EQ(r.unmapped, 0u) << c.input;
+    }
+}
+
+// A byte-order mark only at the very start is skipped; a zero byte ends the
+// text at its offset in the input; the walk counts characters as columns.
+TEST(Utf8Encoding, BomZeroByteAndWrapping)
+{
+    EXPECT_EQ(encode_utf8("\uFEFFHi\r\n").text, "Hi\x0D\x20");
+    EXPECT_EQ(encode_utf8("\uFEFF").text, "");
+    const encoded_text zero = encode_utf8("\u00E9\u00E9\0after"sv);
+    EXPECT_EQ(zero.text, "\xE9\xE9");
+    EXPECT_EQ(zero.zero_byte, 4u);
+    EXPECT_EQ(encode_utf8("x\0"sv).text, "x");
+    EXPECT_EQ(encode_utf8("\u03B1\u03B2\u03B3 \u03B4\u03B5", {3, false, true}).text,
+              "\x80\x81\x83\x0D\x20\x85\x86");
+    // /u holds over /c.
+    EXPECT_EQ(encode_utf8("\u00E9|", {0, true, true}).text, "\xE9|");
+}
+
+// Every calculator byte but the zero and the line end goes through UTF-8
+// and back as itself.
+TEST(Utf8Table, EveryCharacterComesBack)
+{
+    for (int b = 1; b < 256; b++) {
+        if (b == 0x0D)
+            continue;
+        const text_entry &entry = calc_to_utf8[b];
+        EXPECT_EQ(entry.width, 1);
+        EXPECT_LE(entry.length, MAX_DECODED_PER_BYTE - 2);
+        utf8_reader reader;
+        std::uint8_t out[16];
+        std::size_t n = read_utf8(reader, to_bytes(entry.view()), out);
+        n += finish_utf8(reader, out + n);
+        ASSERT_EQ(n, 1u) << b;
+        EXPECT_EQ(out[0], b);
+        EXPECT_EQ(reader.invalid + reader.unmapped, 0u) << b;
+    }
+    EXPECT_EQ(calc_to_utf8[0x9A].view(), "x\u0305");
+    EXPECT_EQ(calc_to_utf8[0x95].view(), "\U0001D5A4");
+    EXPECT_EQ(calc_to_utf8[0x97].view(), "\U0001D48A");
+}
+
+TEST(Utf8Decoding, EachByteIsItsCharacterOfOneColumn)
+{
+    EXPECT_EQ(decode_text(to_bytes("\x80\x95\x9A\x0D\x20\xB1"), UTF8),
+              "\u03B1\U0001D5A4x\u0305\r\n\u00B1");
+    EXPECT_EQ(decode_text(to_bytes("\x80\x81\x83 \x85\x86"), {3, false, true}),
+              "\u03B1\u03B2\u03B3\r\n\u03B4\u03B5");
+}
+
+// The ± sign survives /c both ways; the table's other readings stay.
+TEST(CodePage437, PlusMinusMapsBothWays)
+{
+    EXPECT_EQ(calc_to_text[0xB1].view(), "\xF1");
+    EXPECT_EQ(text_to_calc[0xF1], 0xB1);
+    EXPECT_EQ(text_to_calc[0xE1], 0x81);  // read as beta
+    EXPECT_EQ(calc_to_text[0xDF].view(), "\xE1");
+}
+
+// Generated UTF-8 of every kind, in parts of random sizes, against the
+// plain reference: the characters, then the walk as without /c.
+TEST(Utf8Walk, EncodingMatchesTheReference)
+{
+    const std::vector<std::string> pieces = {"word ",
+                                             "x",
+                                             "y",
+                                             "\u0305",
+                                             "\u0304",
+                                             "\u03B1\u03B2 ",
+                                             "\u2264",
+                                             "\U0001D5A4",
+                                             "\u2550",
+                                             "\u201C",
+                                             "\u2013",
+                                             "\u00A0",
+                                             "\U0001F600",
+                                             "\u4E2D",
+                                             "   ",
+                                             "\t",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             "\x80",
+                                             "\xC0\x80",
+                                             "\xE0\x80",
+                                             "\xED\xA0\x80",
+                                             "\xF4\x90\x80\x80",
+                                             "\xE2\x82",
+                                             "\xF0\x9F\x98",
+                                             "\xFF",
+                                             "\uFEFF",
+                                             "\xEF\xBB"};
+    std::mt19937 rng(8);
+    const std::int32_t line_lengths[] = {0, -1, 1, 3, 8, 37};
+    for (int round = 0; round < 2000; round++) {
+        std::string input = rng() % 4 == 0 ? "\uFEFF" : "";
+        for (int n = static_cast<int>(rng() % 80); n > 0; n--)
+            input += pieces[rng() % pieces.size()];
+        if (rng() % 10 == 0)
+            input.insert(rng() % (input.size() + 1), 1, '\0');
+        const std::int32_t line_length = line_lengths[rng() % std::size(line_lengths)];
+
+        const encoded_text r =
+            encode_utf8(input, {line_length, rng() % 2 == 0, true}, 1 + rng() % 20, round);
+        const reference::utf8_text expected = reference::utf8_to_calc(to_bytes(input));
+        const auto walked =
+            reference::encode(expected.calc, line_length == -1 ? 37 : line_length, false);
+        ASSERT_TRUE(walked);
+        ASSERT_EQ(r.text, *walked) << "round " << round;
+        ASSERT_EQ(r.invalid, expected.invalid) << "round " << round;
+        ASSERT_EQ(r.unmapped, expected.unmapped) << "round " << round;
+        ASSERT_EQ(r.zero_byte, expected.zero_byte) << "round " << round;
+    }
+}
