@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times whole varlex runs side by side with cp and expand on the same files,
 # and prints the ratios that the performance targets are about:
-#   1. encoding a 60 KB text with /c /w against cp copying it: wall time
-#      (median of alternating rounds) and instructions (callgrind);
+#   1. encoding a 60 KB text with /c /w, and with /u /w, against cp copying
+#      it: wall time (median of alternating rounds) and instructions
+#      (callgrind);
 #   2. decoding a 64 MiB text with /c /w against expand on the same text,
-#      both writing their output to a file in the same folder;
+#      and with /u /w against iconv -f CP437 -t UTF-8, each writing its
+#      output to a file in the same folder;
 #   3. the wrap's worst case (runs of hundreds of blanks between one-letter
 #      words, /w1000) against ordinary text of the same size.
 # Needs hyperfine and valgrind. Usage: bench/compare.sh [path/to/varlex]
@@ -91,6 +93,11 @@ echo "   wall time: cp ${tc} ms, varlex ${tv} ms, varlex/cp = ${ratio} (target <
 ic=$(instructions cp text60k.txt copy.txt)
 iv=$(instructions "$varlex" text60k.txt out60k.92t /c /w)
 echo "   instructions: cp ${ic}, varlex ${iv}, varlex/cp = $(awk -v a="$ic" -v b="$iv" 'BEGIN { printf "%.2f", b / a }') (target <= 1)"
+echo "   with /u /w"
+read -r tc tv ratio < <(side_by_side "cp text60k.txt copy.txt" "$varlex text60k.txt out60k.92t /u /w")
+echo "   wall time: cp ${tc} ms, varlex ${tv} ms, varlex/cp = ${ratio} (target < 0.8)"
+iv=$(instructions "$varlex" text60k.txt out60k.92t /u /w)
+echo "   instructions: cp ${ic}, varlex ${iv}, varlex/cp = $(awk -v a="$ic" -v b="$iv" 'BEGIN { printf "%.2f", b / a }') (target <= 1)"
 
 # The large files are made after the small runs, and written back to the
 # disk before the large ones, so that neither is timed with writes pending.
@@ -105,6 +112,9 @@ echo "2. 64 MiB text, varlex /c /w (92T-->TXT) against expand, both into a file"
 runs=$((runs / 10 > 5 ? runs / 10 : 5))
 read -r te tv ratio < <(side_by_side "sh -c 'expand text64m.txt >expanded.txt'" "sh -c '$varlex text64m.92t out64m.txt /c /w 2>/dev/null'")
 echo "   wall time: expand ${te} ms, varlex ${tv} ms, varlex/expand = ${ratio} (target < 0.5)"
+echo "   with /u /w, against iconv -f CP437 -t UTF-8"
+read -r ti tv ratio < <(side_by_side "sh -c 'iconv -f CP437 -t UTF-8 text64m.92t >converted.txt'" "sh -c '$varlex text64m.92t out64m.txt /u /w 2>/dev/null'")
+echo "   wall time: iconv ${ti} ms, varlex ${tv} ms, varlex/iconv = ${ratio} (target < 0.5)"
 
 echo "3. worst case against ordinary text, /w1000"
 read -r to tw ratio < <(side_by_side "$varlex text60k.txt o.92t /w1000" "$varlex worst60k.txt w.92t /w1000")

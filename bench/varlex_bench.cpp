@@ -122,12 +122,14 @@ BENCHMARK_CAPTURE(encode, plain, ORDINARY, {0, false});
 BENCHMARK_CAPTURE(encode, c, ORDINARY, {0, true});
 BENCHMARK_CAPTURE(encode, w, ORDINARY, {-1, false});
 BENCHMARK_CAPTURE(encode, c_w, ORDINARY, {-1, true});
+BENCHMARK_CAPTURE(encode, u_w, ORDINARY, {-1, false, true});
 BENCHMARK_CAPTURE(encode, w1000, ORDINARY, {1000, false});
 BENCHMARK_CAPTURE(encode, w1000_worst, WORST, {1000, false});
 BENCHMARK_CAPTURE(decode, plain, ORDINARY_92T, {0, false});
 BENCHMARK_CAPTURE(decode, c, ORDINARY_92T, {0, true});
 BENCHMARK_CAPTURE(decode, w, ORDINARY_92T, {-1, false});
 BENCHMARK_CAPTURE(decode, c_w, ORDINARY_92T, {-1, true});
+BENCHMARK_CAPTURE(decode, u_w, ORDINARY_92T, {-1, false, true});
 BENCHMARK_CAPTURE(decode, w1000, ORDINARY_92T, {1000, false});
 BENCHMARK_CAPTURE(decode, w1000_worst, WORST_92T, {1000, false});
 

@@ -75,15 +75,15 @@ constexpr std::uint8_t BLANK = 0x20;
 
 // Writes the text of one calculator byte (the byte itself without a table)
 // and counts its columns.
-inline void put_text(std::uint8_t b, const text_table *table, char *&out, std::int64_t &column)
+inline void put_text(std::uint8_t byte, const text_table *table, char *&out, std::int64_t &column)
 {
     if (table != nullptr) {
-        const text_entry &entry = (*table)[b];
+        const text_entry &entry = (*table)[byte];
         std::memcpy(out, entry.text, sizeof entry.text);
         out += entry.length;
         column += entry.width;
     } else {
-        *out++ = static_cast<char>(b);
+        *out++ = static_cast<char>(byte);
         column++;
     }
 }
@@ -96,14 +96,14 @@ inline void put_line_break(char *&out, std::int64_t &column)
 }
 
 // The calculator bytes that decode to one byte of one column.
-bool decodes_to_one_byte(std::uint8_t b, const text_table *table)
+bool decodes_to_one_byte(std::uint8_t byte, const text_table *table)
 {
-    return b != LINE_END && (table == nullptr || (*table)[b].length == 1);
+    return byte != LINE_END && (table == nullptr || (*table)[byte].length == 1);
 }
 
-std::int64_t width_of(std::uint8_t b, const text_table *table)
+std::int64_t width_of(std::uint8_t byte, const text_table *table)
 {
-    return table != nullptr ? (*table)[b].width : 1;
+    return table != nullptr ? (*table)[byte].width : 1;
 }
 
 // Copies, byte for byte, the blanks and word bytes from the walk's position
@@ -121,23 +121,23 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
                  decode_walk &walk, char *&out, std::size_t stop)
 {
     const std::size_t start = walk.position;
-    const std::uint8_t *const t = text.data() + start;
-    auto *const o = reinterpret_cast<std::uint8_t *>(out);
-    std::size_t len = text.size() - start;
+    const std::uint8_t *const in = text.data() + start;
+    auto *const copy_to = reinterpret_cast<std::uint8_t *>(out);
+    std::size_t length = text.size() - start;
     if (line_length != 0)
-        len = std::min(len, room_on_line(line_length, walk.column));
+        length = std::min(length, room_on_line(line_length, walk.column));
     else
-        len = std::min(len, stop - start);
+        length = std::min(length, stop - start);
 
     std::size_t i = 0;
-    while (i < len) {
-        i += copy_plain_ascii(t + i, len - i, text.size() - start - i, o + i);
-        if (i == len || !decodes_to_one_byte(t[i], table))
+    while (i < length) {
+        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
+        if (i == length || !decodes_to_one_byte(in[i], table))
             break;
-        o[i] = static_cast<std::uint8_t>(table != nullptr ? (*table)[t[i]].text[0] : t[i]);
+        copy_to[i] = static_cast<std::uint8_t>(table != nullptr ? (*table)[in[i]].text[0] : in[i]);
         i++;
     }
-    const std::size_t x = start + i;
+    const std::size_t stopped = start + i;
     const auto keep = [&](std::size_t upto) {
         out += upto - start;
         walk.column += static_cast<std::int64_t>(upto - start);
@@ -148,47 +148,47 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
         put_line_break(out, walk.column);
         walk.position = next;
     };
-    if (x == text.size()) {
-        keep(x);
+    if (stopped == text.size()) {
+        keep(stopped);
         return false;
     }
-    const std::uint8_t b = text[x];
-    if (b == LINE_END) {
+    const std::uint8_t stopped_byte = text[stopped];
+    if (stopped_byte == LINE_END) {
         // With wrapping, blanks that end a line go with it.
-        const std::size_t run = line_length != 0 ? x - count_trailing_blanks(t, i) : x;
-        line_break(run, std::min(x + 2, text.size()));
+        const std::size_t run = line_length != 0 ? stopped - count_trailing_blanks(in, i) : stopped;
+        line_break(run, std::min(stopped + 2, text.size()));
         return true;
     }
     if (line_length == 0) {
-        keep(x);
+        keep(stopped);
         return false;
     }
 
-    // The word in progress at x began at word; a run of blanks before it in
-    // this stretch began at run.
-    std::size_t word = x;
+    // The word in progress where the copy stopped began at word; a run of
+    // blanks before it in this stretch began at run.
+    std::size_t word = stopped;
     while (word > start && text[word - 1] != BLANK)
         word--;
-    const std::size_t run = word - count_trailing_blanks(t, word - start);
+    const std::size_t run = word - count_trailing_blanks(in, word - start);
     const bool run_before_word = run < word;
 
-    if (i == len && decodes_to_one_byte(b, table)) {
-        if (b == BLANK) {
+    if (i == length && decodes_to_one_byte(stopped_byte, table)) {
+        if (stopped_byte == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t q = x + count_leading_blanks(t + i, text.size() - x);
-            if (q < text.size() && text[q] == LINE_END)
-                q = std::min(q + 2, text.size());
-            line_break(word == x ? run : x, q);
+            std::size_t run_end = stopped + count_leading_blanks(in + i, text.size() - stopped);
+            if (run_end < text.size() && text[run_end] == LINE_END)
+                run_end = std::min(run_end + 2, text.size());
+            line_break(word == stopped ? run : stopped, run_end);
         } else if (run_before_word) {
             line_break(run, word);  // the word moves to the next line
         } else {
-            line_break(x, x);  // a word longer than the line is cut
+            line_break(stopped, stopped);  // a word longer than the line is cut
         }
         return true;
     }
-    // A word that goes on past x waits, with the run before it, for the
-    // general step.
-    keep(run_before_word ? run : x);
+    // A word that goes on past where the copy stopped waits, with the run
+    // before it, for the general step.
+    keep(run_before_word ? run : stopped);
     return false;
 }
 
@@ -205,23 +205,24 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, const text_ta
     if (text[walk.position] != BLANK)
         return walk.column > line_length;
 
-    std::int64_t k = walk.column;
-    std::size_t q = walk.position;
-    while (q < text.size() && text[q] == BLANK) {
-        k++;
-        q++;
+    std::int64_t column_after = walk.column;
+    std::size_t next = walk.position;
+    while (next < text.size() && text[next] == BLANK) {
+        column_after++;
+        next++;
     }
-    if (q < text.size() && text[q] == LINE_END) {
-        walk.position = std::min(q + 2, text.size());
+    if (next < text.size() && text[next] == LINE_END) {
+        walk.position = std::min(next + 2, text.size());
         return true;
     }
     // Once the word is known not to fit, the rest of it does not matter.
-    const std::size_t word = q;
-    while (q < text.size() && text[q] != BLANK && text[q] != LINE_END && k - 1 <= line_length) {
-        k += width_of(text[q], table);
-        q++;
+    const std::size_t word = next;
+    while (next < text.size() && text[next] != BLANK && text[next] != LINE_END &&
+           column_after - 1 <= line_length) {
+        column_after += width_of(text[next], table);
+        next++;
     }
-    if (k - 1 > line_length) {
+    if (column_after - 1 > line_length) {
         walk.position = word;
         return true;
     }
@@ -243,10 +244,10 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
                                     : settings.convert_charset ? &calc_to_text
                                                                : nullptr;
     stop = std::min(stop, text.size());
-    char *o = out.data();
+    char *written = out.data();
 
     while (walk.position < stop) {
-        if (put_stretch(text, line_length, table, walk, o, stop))
+        if (put_stretch(text, line_length, table, walk, written, stop))
             continue;
         if (walk.position >= stop)
             break;
@@ -255,22 +256,22 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         std::size_t pos = walk.position;
         std::int64_t column = walk.column;
         if (text[pos] == LINE_END) {
-            put_line_break(o, column);
+            put_line_break(written, column);
             pos = std::min(pos + 2, text.size());
         } else if (need_break_decoding(text, line_length, table, walk)) {
-            put_line_break(o, column);
+            put_line_break(written, column);
             pos = walk.position;
         } else {
             while (pos < stop && text[pos] == BLANK)
-                put_text(text[pos++], table, o, column);
+                put_text(text[pos++], table, written, column);
             while (pos < stop && text[pos] != BLANK && text[pos] != LINE_END &&
                    (line_length == 0 || column <= line_length))
-                put_text(text[pos++], table, o, column);
+                put_text(text[pos++], table, written, column);
         }
         walk.position = pos;
         walk.column = column;
     }
-    return static_cast<std::size_t>(o - out.data());
+    return static_cast<std::size_t>(written - out.data());
 }
 
 // The window holds what is left of the last part and the next one.

@@ -50,9 +50,9 @@ constexpr std::int64_t tab_width = 8;
 constexpr std::size_t FILE_CAPACITY =
     variable_file_length(MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64);
 
-// The window holds what is left of the last part and the next one, and
-// what a UTF-8 reader still held from before.
-constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART + 8;
+// The window holds what is left of the last part and the next one, what a
+// UTF-8 reader still held from before and the room its bulk copy needs.
+constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART + 16;
 
 bool is_blank_or_tab(std::uint8_t b)
 {

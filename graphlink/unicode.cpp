@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "encode.h"
+#include "plain.h"
 
 // libticonv's ti9x_charset, with the exponent E (0x95) and the imaginary
 // unit (0x97) at the code points it means, U+1D5A4 and U+1D48A.
@@ -49,6 +50,7 @@ namespace {
 constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
 constexpr char32_t COMBINING_MACRON = 0x0304;
 constexpr std::uint8_t UNKNOWN = '?';
+constexpr std::uint8_t COMBINING_LEAD = 0xCC;  // of U+0304 and U+0305 in UTF-8
 
 // Code page 437 from 0x80 on, as iconv's CP437 reads it.
 // clang-format off
@@ -257,8 +259,12 @@ void put_invalid(utf8_reader &reader, std::uint64_t at, std::uint8_t *&out)
 
 constexpr text_table calc_to_utf8 = make_utf8_table();
 
+// ASCII is the calculator's own where the table has it and code page 437's
+// (through /c) elsewhere, and never unmapped.
 std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
 {
+    if (c < 0x80)
+        return calc_to_unicode[c] == c ? static_cast<std::uint8_t>(c) : text_to_calc[c];
     if (const auto own = look_up(CALC_INDEX, c))
         return *own;
     if (const auto alike = look_alike(c))
@@ -271,24 +277,33 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     return UNKNOWN;
 }
 
-// Plain ASCII other than x and y goes straight through; everything else
+// Plain ASCII goes straight through, eight bytes at a time (an x or y too,
+// unless the lead byte of a combining mark may follow it); everything else
 // one byte at a time through the sequence rules.
 std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out)
 {
     std::uint8_t *o = out;
+    const std::uint8_t *const in = part.data();
+    const std::size_t size = part.size();
     std::size_t i = 0;
-    for (; i < part.size() && !reader.zero_byte; i++) {
-        const std::uint8_t b = part[i];
-        const std::uint64_t at = reader.offset + i;
-        if (reader.sequence_size == 0 && reader.held == 0 && b >= 0x20 && b < 0x7F && b != 'x' &&
-            b != 'y') {
-            *o++ = b;
-            continue;
+    while (i < size && !reader.zero_byte) {
+        if (reader.sequence_size == 0 && reader.held == 0) {
+            std::size_t n = copy_plain_ascii(in + i, size - i, size - i, o);
+            if (n > 0 && (in[i + n - 1] | 1) == 'y' &&
+                (i + n == size || in[i + n] == COMBINING_LEAD))
+                n--;
+            o += n;
+            i += n;
+            if (i == size)
+                break;
         }
+        const std::uint8_t byte = in[i];
+        const std::uint64_t at = reader.offset + i;
+        i++;
         if (reader.sequence_size > 0) {
             const std::size_t length = sequence_length(reader.sequence[0]);
-            if (continues(reader.sequence[0], reader.sequence_size, b)) {
-                reader.sequence[reader.sequence_size++] = b;
+            if (continues(reader.sequence[0], reader.sequence_size, byte)) {
+                reader.sequence[reader.sequence_size++] = byte;
                 if (reader.sequence_size == length) {
                     reader.sequence_size = 0;
                     put_character(reader, decode_sequence(reader.sequence, length), at + 1 - length,
@@ -296,16 +311,16 @@ std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out)
                 }
                 continue;
             }
-            put_invalid(reader, at - reader.sequence_size, o);  // cut short: b starts afresh
+            put_invalid(reader, at - reader.sequence_size, o);  // cut short: byte starts afresh
             reader.sequence_size = 0;
         }
-        const std::size_t length = sequence_length(b);
+        const std::size_t length = sequence_length(byte);
         if (length == 1) {
-            put_character(reader, b, at, o);
+            put_character(reader, byte, at, o);
         } else if (length == 0) {
             put_invalid(reader, at, o);
         } else {
-            reader.sequence[0] = b;
+            reader.sequence[0] = byte;
             reader.sequence_size = 1;
         }
     }

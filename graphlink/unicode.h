@@ -35,7 +35,7 @@ struct utf8_reader {
 };
 
 // Converts the next part into calculator bytes at out, which must have room
-// for part.size() + 4, and returns how many it wrote. A byte-order mark at
+// for part.size() + 12, and returns how many it wrote. A byte-order mark at
 // the very start is skipped; each maximal ill-formed subsequence becomes
 // one '?'. Reading stops at a zero byte, which is not written.
 std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out);
