@@ -13,6 +13,8 @@ input_stream open_input(const char *name)
     input.file = std::fopen(name, "rb");
     if (input.file == nullptr)
         fatal("\nCan't open input file `%s' : %s\n\n", name, std::strerror(errno));
+    // Parts are read straight into the conversion's buffers.
+    std::setvbuf(input.file, nullptr, _IONBF, 0);
     return input;
 }
 

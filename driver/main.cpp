@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <new>
 #include <span>
 #include <string_view>
@@ -46,10 +45,21 @@ void write_text(std::span<const char> text)
     write_output(text.data(), text.size());
 }
 
+// Reads the next part into buffer, after the bytes of head that the first
+// read took, which go first and only once.
+byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_span &head)
+{
+    std::copy(head.begin(), head.end(), buffer.begin());
+    std::size_t got = head.size();
+    head = {};
+    got += read_input(input, buffer.subspan(got));
+    return buffer.first(got);
+}
+
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
 // follow once the whole file has been read.
-void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::size_t got,
-                     const conversion_settings &settings, const calculator_model &model)
+void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
+                     const calculator_model &model)
 {
     progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
     decode_stream stream;
@@ -58,12 +68,9 @@ void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::s
     } catch (const std::bad_alloc &) {
         no_memory_to_store();
     }
-    for (;;) {
-        write_text(decode_part(stream, buffer.first(got)));
-        if (input.ended)
-            break;
-        got = read_input(input, buffer);
-    }
+    do
+        write_text(decode_part(stream, read_part(input, decode_buffer(stream), head)));
+    while (!input.ended);
     write_text(finish_decoding(stream));
     for (std::string_view reason : check_reasons(stream.check))
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
@@ -74,9 +81,8 @@ void convert_to_text(input_stream &input, std::span<std::uint8_t> buffer, std::s
 
 // TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
 // as it is too long; the file is written whole once it is built.
-void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, std::size_t got,
-                         const conversion_settings &settings, calculator model,
-                         const char *output_name)
+void convert_to_variable(input_stream &input, byte_span head, const conversion_settings &settings,
+                         calculator model, const char *output_name)
 {
     const calculator_model &calc = model_of(model);
     progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
@@ -86,8 +92,8 @@ void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, st
     } catch (const std::bad_alloc &) {
         no_memory_to_store();
     }
-    while (encode_part(stream, buffer.first(got)) && !input.ended)
-        got = read_input(input, buffer);
+    while (encode_part(stream, read_part(input, encode_buffer(stream), head)) && !input.ended) {
+    }
     const encode_result result = finish_encoding(stream, model, output_name, read_clock());
     if (result.too_long)
         fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes).\n\n",
@@ -97,7 +103,8 @@ void convert_to_variable(input_stream &input, std::span<std::uint8_t> buffer, st
              static_cast<unsigned long long>(result.invalid_utf8));
     if (result.unmapped != 0)
         warn("Warning: %llu characters have no %.*s counterpart and were written as ?\n",
-             static_cast<unsigned long long>(result.unmapped), printed(calc.name), calc.name.data());
+             static_cast<unsigned long long>(result.unmapped), printed(calc.name),
+             calc.name.data());
     if (result.zero_byte)
         warn("Warning: zero byte at offset %llu ends the text\n",
              static_cast<unsigned long long>(*result.zero_byte));
@@ -139,22 +146,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The first part is read before the output is created, so that an
-    // input that cannot be read leaves the output alone.
-    std::unique_ptr<std::uint8_t[]> part;
-    try {
-        part = std::make_unique_for_overwrite<std::uint8_t[]>(STREAM_PART);
-    } catch (const std::bad_alloc &) {
-        no_memory_to_load();
-    }
-    const std::span<std::uint8_t> buffer(part.get(), STREAM_PART);
-    const std::size_t got = read_input(input, buffer);
+    // The first bytes are read before the output is created, so that an
+    // input that cannot be read leaves the output alone; they tell the
+    // direction.
+    std::uint8_t first[SIGNATURE_SIZE];
+    const byte_span head(first, read_input(input, first));
     create_output(output_name, is_input_file(input, output_name));
 
-    if (const auto model = graph_link_calculator(buffer.first(got)))
-        convert_to_text(input, buffer, got, options.settings, model_of(*model));
+    if (const auto model = graph_link_calculator(head))
+        convert_to_text(input, head, options.settings, model_of(*model));
     else
-        convert_to_variable(input, buffer, got, options.settings,
+        convert_to_variable(input, head, options.settings,
                             options.model.value_or(calculator_for_name(output_name)), output_name);
     return EXIT_SUCCESS;
 }

@@ -16,9 +16,6 @@
 namespace {
 
 int output_fd = -1;
-off_t written = 0;  // bytes written so far
-off_t synced = 0;   // of which handed to the disk
-constexpr off_t SYNC_STEP = 8 << 20;
 std::string target;     // the file that the temporary file replaces
 std::string temporary;  // empty when writing directly
 // What the signal handler removes: temporary's name, or null.
@@ -164,22 +161,16 @@ void write_output(const void *bytes, std::size_t size)
             write_failed();
         next += n;
         size -= static_cast<std::size_t>(n);
-        written += n;
-    }
-    // A large output starts on its way to the disk while the rest is
-    // converted, so that the final sync has little left to wait for.
-    if (!temporary.empty() && written - synced >= SYNC_STEP) {
-        sync_file_range(output_fd, synced, written - synced, SYNC_FILE_RANGE_WRITE);
-        synced = written;
     }
 }
 
-// The data reaches the disk before the new name does, so that a power cut
-// leaves the old file or the new one, never a part of either.
+// The new file takes the old one's name in one step, so that a signal or
+// SIGKILL leaves the old file or the new one, never a part of either. It is
+// not synced first: that would cost more than the conversion, and a file
+// system that writes a replacing file's data before the rename (ext4 by
+// default, btrfs) keeps that promise through a power cut as well.
 void finish_output()
 {
-    if (!temporary.empty() && fsync(output_fd) != 0)
-        write_failed();
     if (close(output_fd) != 0)
         write_failed();
     if (!temporary.empty()) {

@@ -337,18 +337,26 @@ decode_stream start_decoding(const conversion_settings &settings)
     return stream;
 }
 
+std::span<std::uint8_t> decode_buffer(decode_stream &stream)
+{
+    return {stream.window.get() + stream.window_size, STREAM_PART};
+}
+
 // The text runs from 0x5B to the first zero byte; what follows it only goes
 // through the checks.
 std::span<const char> decode_part(decode_stream &stream, byte_span part)
 {
+    const std::span<std::uint8_t> buffer = decode_buffer(stream);
+    if (part.data() != buffer.data() && !part.empty())
+        std::memmove(buffer.data(), part.data(), part.size());
     const std::uint64_t offset = stream.check.length;
     check_part(stream.check, part);
     if (!stream.text_ended && offset + part.size() > TEXT_OFFSET) {
-        byte_span text = part.subspan(offset < TEXT_OFFSET ? TEXT_OFFSET - offset : 0);
-        const std::size_t end = find_text_end(text);
-        stream.text_ended = end < text.size();
-        if (end > 0)
-            std::memcpy(stream.window.get() + stream.window_size, text.data(), end);
+        const std::size_t skip = offset < TEXT_OFFSET ? TEXT_OFFSET - offset : 0;
+        const std::size_t end = find_text_end(buffer.subspan(skip, part.size() - skip));
+        stream.text_ended = skip + end < part.size();
+        if (skip > 0)
+            std::memmove(buffer.data(), buffer.data() + skip, end);
         stream.window_size += end;
     }
     return decode_window(stream);

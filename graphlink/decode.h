@@ -62,6 +62,9 @@ struct decode_stream {
 // A stream at the file's first byte. Throws std::bad_alloc.
 decode_stream start_decoding(const conversion_settings &settings);
 
+// Where the next part is best read: a part handed over there is not copied.
+std::span<std::uint8_t> decode_buffer(decode_stream &stream);
+
 // Takes the next part of the file, at most STREAM_PART bytes, and returns
 // the DOS text that is ready, which stays valid until the next call.
 std::span<const char> decode_part(decode_stream &stream, byte_span part);

@@ -50,9 +50,9 @@ constexpr std::int64_t tab_width = 8;
 constexpr std::size_t FILE_CAPACITY =
     variable_file_length(MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64);
 
-// The window holds what is left of the last part and the next one, what a
-// UTF-8 reader still held from before and the room its bulk copy needs.
-constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART + 16;
+// The window holds what is left of the last part, the UTF-8 bytes that
+// wait for the next one, and the next part.
+constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART + 8;
 
 bool is_blank_or_tab(std::uint8_t b)
 {
@@ -377,12 +377,17 @@ void encode_window(encode_stream &stream, bool text_ended)
     const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.settings);
     std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
     std::uint8_t *out = text_start + stream.text_size;
-    encode_to(text, stream.settings, stream.walk, stop, out, text_start + MAX_TEXT_SIZE);
+    // On copies, which the stores of the text cannot alias.
+    encode_walk walk = stream.walk;
+    const conversion_settings settings = stream.settings;
+    encode_to(text, settings, walk, stop, out, text_start + MAX_TEXT_SIZE);
+    stream.walk = walk;
     stream.text_size = static_cast<std::size_t>(out - text_start);
     stream.too_long = stream.text_size > MAX_TEXT_SIZE;
 
+    // The UTF-8 bytes behind the text, not yet converted, move along.
     const std::size_t left = text.size() - std::min(stream.walk.position, text.size());
-    std::memmove(window, window + text.size() - left, left);
+    std::memmove(window, window + text.size() - left, left + stream.raw_tail);
     stream.window_size = left;
     stream.walk.position = 0;
     if (left > STREAM_PART) {
@@ -390,7 +395,20 @@ void encode_window(encode_stream &stream, bool text_ended)
             resolve_line_length(stream.settings.line_length, DEFAULT_CALC_LINE_LENGTH));
         stream.window_size = shorten_runs(window, left, line_length + 1, is_blank_or_tab,
                                           [](std::uint8_t) { return false; });
+        std::memmove(window + stream.window_size, window + left, stream.raw_tail);
     }
+}
+
+// Converts the UTF-8 bytes behind the text in place, leaving those that
+// wait for the next part.
+void take_utf8(encode_stream &stream, std::size_t size, bool final)
+{
+    std::uint8_t *const data = stream.window.get() + stream.window_size;
+    const utf8_step step = read_utf8(stream.utf8, data, size, final);
+    std::memmove(data + step.written, data + step.taken, size - step.taken);
+    stream.window_size += step.written;
+    stream.raw_tail = size - step.taken;
+    stream.zero_byte = stream.utf8.zero_byte;
 }
 
 }  // namespace
@@ -404,22 +422,26 @@ encode_stream start_encoding(const conversion_settings &settings)
     return stream;
 }
 
-// A UTF-8 text becomes calculator bytes on its way into the window, which
-// makes it no longer; the walk then goes on as without /c.
+std::span<std::uint8_t> encode_buffer(encode_stream &stream)
+{
+    return {stream.window.get() + stream.window_size + stream.raw_tail, STREAM_PART};
+}
+
+// A UTF-8 text becomes calculator bytes in the window, which makes it no
+// longer; the walk then goes on as without /c.
 bool encode_part(encode_stream &stream, byte_span part)
 {
     if (stream.zero_byte || stream.too_long)
         return false;
-    std::uint8_t *const end_of_window = stream.window.get() + stream.window_size;
+    const std::span<std::uint8_t> buffer = encode_buffer(stream);
+    if (part.data() != buffer.data() && !part.empty())
+        std::memmove(buffer.data(), part.data(), part.size());
     if (stream.settings.utf8) {
-        stream.window_size += read_utf8(stream.utf8, part, end_of_window);
-        stream.zero_byte = stream.utf8.zero_byte;
+        take_utf8(stream, stream.raw_tail + part.size(), false);
     } else {
         const std::size_t end = find_text_end(part);
         if (end < part.size())
             stream.zero_byte = stream.taken + end;
-        if (end > 0)
-            std::memcpy(end_of_window, part.data(), end);
         stream.window_size += end;
     }
     stream.taken += part.size();
@@ -431,8 +453,8 @@ encode_result finish_encoding(encode_stream &stream, calculator model, std::stri
                               const local_time &now)
 {
     encode_result result;
-    if (stream.settings.utf8 && !stream.zero_byte)
-        stream.window_size += finish_utf8(stream.utf8, stream.window.get() + stream.window_size);
+    if (stream.settings.utf8 && !stream.zero_byte && !stream.too_long)
+        take_utf8(stream, stream.raw_tail, true);
     if (!stream.too_long)
         encode_window(stream, true);
     if (stream.too_long) {

@@ -45,6 +45,7 @@ struct encode_stream {
     std::unique_ptr<std::uint8_t[]> file;
     std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
     utf8_reader utf8;           // for a UTF-8 text
+    std::size_t raw_tail = 0;   // its bytes behind the window's text, not yet converted
 };
 
 struct encode_result {
@@ -75,6 +76,9 @@ std::string converted_comment(const local_time &now);
 
 // A stream at the text's first byte. Throws std::bad_alloc.
 encode_stream start_encoding(const conversion_settings &settings);
+
+// Where the next part is best read: a part handed over there is not copied.
+std::span<std::uint8_t> encode_buffer(encode_stream &stream);
 
 // Takes the next part of the text, at most STREAM_PART bytes. Returns false
 // once the rest of the input no longer matters: a zero byte ended the text,

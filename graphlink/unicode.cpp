@@ -1,6 +1,7 @@
 #include "unicode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "encode.h"
@@ -222,37 +223,31 @@ char32_t decode_sequence(const std::array<std::uint8_t, 4> &s, std::size_t lengt
     return c;
 }
 
-// Writes one character, held back when it is an x or y that a combining
-// mark may turn into 0x9A or 0x9B. A zero byte ends the text.
-void put_character(utf8_reader &reader, char32_t c, std::uint64_t at, std::uint8_t *&out)
+// Where the bytes from `from` on, up to `end`, stop being ASCII: 32 bytes
+// at a time.
+std::size_t ascii_end(const std::uint8_t *in, std::size_t from, std::size_t end)
 {
-    if (c == BYTE_ORDER_MARK && at == 0)
-        return;
-    if (reader.held != 0) {
-        const std::uint8_t letter = reader.held;
-        reader.held = 0;
-        if (c == COMBINING_OVERLINE || c == COMBINING_MACRON) {
-            *out++ = letter == 'x' ? 0x9A : 0x9B;
-            return;
-        }
-        *out++ = letter;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    std::size_t i = from;
+    for (; i + 32 <= end; i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, in + i, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) != 0)
+            break;
     }
-    if (c == 'x' || c == 'y') {
-        reader.held = static_cast<std::uint8_t>(c);
-    } else if (c == 0) {
-        reader.zero_byte = at;
-    } else {
-        bool unmapped = false;
-        *out++ = calc_byte_of(c, &unmapped);
-        reader.unmapped += unmapped;
-    }
+    while (i < end && in[i] < 0x80)
+        i++;
+    return i;
 }
 
-// An ill-formed sequence that began at `at` becomes one '?'.
-void put_invalid(utf8_reader &reader, std::uint64_t at, std::uint8_t *&out)
+// The first zero byte or 0x7F (which is not the calculator's) from `from`
+// on, or size: the ASCII bytes that do not read as themselves.
+std::size_t next_odd_ascii(const std::uint8_t *in, std::size_t from, std::size_t size)
 {
-    put_character(reader, UNKNOWN, at, out);
-    reader.invalid++;
+    const auto *zero = static_cast<const std::uint8_t *>(std::memchr(in + from, 0, size - from));
+    const std::size_t limit = zero != nullptr ? static_cast<std::size_t>(zero - in) : size;
+    const auto *del = static_cast<const std::uint8_t *>(std::memchr(in + from, 0x7F, limit - from));
+    return del != nullptr ? static_cast<std::size_t>(del - in) : limit;
 }
 
 }  // namespace
@@ -277,69 +272,67 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     return UNKNOWN;
 }
 
-// Plain ASCII goes straight through, eight bytes at a time (an x or y too,
-// unless the lead byte of a combining mark may follow it); everything else
-// one byte at a time through the sequence rules.
-std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out)
+// ASCII other than the zero byte and 0x7F reads as itself: it stays where
+// it is while nothing before it in the part has shrunk, and moves up in
+// runs after that. Every other character goes through the sequence rules
+// one at a time.
+utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
-    std::uint8_t *o = out;
-    const std::uint8_t *const in = part.data();
-    const std::size_t size = part.size();
-    std::size_t i = 0;
-    while (i < size && !reader.zero_byte) {
-        if (reader.sequence_size == 0 && reader.held == 0) {
-            std::size_t n = copy_plain_ascii(in + i, size - i, size - i, o);
-            if (n > 0 && (in[i + n - 1] | 1) == 'y' &&
-                (i + n == size || in[i + n] == COMBINING_LEAD))
-                n--;
-            o += n;
-            i += n;
-            if (i == size)
-                break;
-        }
-        const std::uint8_t byte = in[i];
-        const std::uint64_t at = reader.offset + i;
-        i++;
-        if (reader.sequence_size > 0) {
-            const std::size_t length = sequence_length(reader.sequence[0]);
-            if (continues(reader.sequence[0], reader.sequence_size, byte)) {
-                reader.sequence[reader.sequence_size++] = byte;
-                if (reader.sequence_size == length) {
-                    reader.sequence_size = 0;
-                    put_character(reader, decode_sequence(reader.sequence, length), at + 1 - length,
-                                  o);
-                }
-                continue;
-            }
-            put_invalid(reader, at - reader.sequence_size, o);  // cut short: byte starts afresh
-            reader.sequence_size = 0;
-        }
-        const std::size_t length = sequence_length(byte);
-        if (length == 1) {
-            put_character(reader, byte, at, o);
-        } else if (length == 0) {
-            put_invalid(reader, at, o);
-        } else {
-            reader.sequence[0] = byte;
-            reader.sequence_size = 1;
-        }
-    }
-    reader.offset += i;
-    return static_cast<std::size_t>(o - out);
-}
+    std::size_t in = 0;
+    std::size_t out = 0;
+    std::size_t odd = size == 0 ? 0 : next_odd_ascii(data, 0, size);
+    const auto put = [&](std::uint8_t byte) { data[out++] = byte; };
+    while (in < size && !reader.zero_byte) {
+        if (odd < in)
+            odd = next_odd_ascii(data, in, size);
+        std::size_t plain = ascii_end(data, in, odd);
+        // An x or y waits for what follows it: a combining mark makes it
+        // 0x9A or 0x9B.
+        if (plain > in && (data[plain - 1] | 1) == 'y' &&
+            (plain == size ? !final : data[plain] == COMBINING_LEAD))
+            plain--;
+        if (out != in)
+            std::memmove(data + out, data + in, plain - in);
+        out += plain - in;
+        in = plain;
+        if (in == size)
+            break;
 
-std::size_t finish_utf8(utf8_reader &reader, std::uint8_t *out)
-{
-    std::uint8_t *o = out;
-    if (reader.zero_byte)
-        return 0;
-    if (reader.sequence_size > 0) {
-        put_invalid(reader, reader.offset - reader.sequence_size, o);
-        reader.sequence_size = 0;
+        const std::uint64_t at = reader.offset + in;
+        const std::uint8_t lead = data[in];
+        if (lead == 'x' || lead == 'y') {
+            if (in + 2 >= size && !final && (in + 1 == size || data[in + 1] == COMBINING_LEAD))
+                break;  // the mark may be in the next part
+            const bool marked = in + 2 < size && data[in + 1] == COMBINING_LEAD &&
+                                (data[in + 2] == 0x84 || data[in + 2] == 0x85);
+            put(marked ? (lead == 'x' ? 0x9A : 0x9B) : lead);
+            in += marked ? 3 : 1;
+            continue;
+        }
+        const std::size_t length = sequence_length(lead);
+        std::size_t valid = 1;
+        while (valid < length && in + valid < size && continues(lead, valid, data[in + valid]))
+            valid++;
+        if (valid < length && in + valid == size && !final)
+            break;  // the rest of the character may be in the next part
+        if (length == 0 || valid < length) {
+            put(UNKNOWN);
+            reader.invalid++;
+            in += valid;
+            continue;
+        }
+        std::array<std::uint8_t, 4> sequence{};
+        std::copy_n(data + in, length, sequence.begin());
+        const char32_t c = decode_sequence(sequence, length);
+        in += length;
+        if (c == 0) {
+            reader.zero_byte = at;
+        } else if (c != BYTE_ORDER_MARK || at != 0) {
+            bool unmapped = false;
+            put(calc_byte_of(c, &unmapped));
+            reader.unmapped += unmapped;
+        }
     }
-    if (reader.held != 0) {
-        *o++ = reader.held;
-        reader.held = 0;
-    }
-    return static_cast<std::size_t>(o - out);
+    reader.offset += in;
+    return {out, in};
 }

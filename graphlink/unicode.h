@@ -25,20 +25,21 @@ std::uint8_t calc_byte_of(char32_t code_point, bool *unmapped);
 
 // UTF-8 text read in parts, as calculator bytes.
 struct utf8_reader {
-    std::uint64_t offset = 0;                // input bytes taken so far
-    std::array<std::uint8_t, 4> sequence{};  // a character not yet whole
-    std::uint8_t sequence_size = 0;
-    std::uint8_t held = 0;                   // an x or y that a combining mark may follow
+    std::uint64_t offset = 0;                // input offset of the next byte to convert
     std::uint64_t invalid = 0;               // ill-formed sequences written as '?'
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
     std::optional<std::uint64_t> zero_byte;  // input offset of the zero byte that ends the text
 };
 
-// Converts the next part into calculator bytes at out, which must have room
-// for part.size() + 12, and returns how many it wrote. A byte-order mark at
-// the very start is skipped; each maximal ill-formed subsequence becomes
-// one '?'. Reading stops at a zero byte, which is not written.
-std::size_t read_utf8(utf8_reader &reader, byte_span part, std::uint8_t *out);
+struct utf8_step {
+    std::size_t written;  // calculator bytes, from data[0] on
+    std::size_t taken;    // input bytes converted
+};
 
-// Once the input has ended: what the reader still holds (at most 2 bytes).
-std::size_t finish_utf8(utf8_reader &reader, std::uint8_t *out);
+// Converts the UTF-8 at data[0, size) in place. A byte-order mark at the
+// very start is skipped; each maximal ill-formed subsequence becomes one
+// '?'; a zero byte ends the text and is not written. Unless final, the last
+// bytes may be left (at most 3): a character cut short by the part's end,
+// or an x or y that a combining mark may follow; they belong in front of
+// the next part.
+utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final);

@@ -127,11 +127,11 @@ TEST(Utf8Table, EveryCharacterComesBack)
         EXPECT_EQ(entry.width, 1);
         EXPECT_LE(entry.length, MAX_DECODED_PER_BYTE - 2);
         utf8_reader reader;
-        std::uint8_t out[16];
-        std::size_t n = read_utf8(reader, to_bytes(entry.view()), out);
-        n += finish_utf8(reader, out + n);
-        ASSERT_EQ(n, 1u) << b;
-        EXPECT_EQ(out[0], b);
+        bytes data = to_bytes(entry.view());
+        const utf8_step step = read_utf8(reader, data.data(), data.size(), true);
+        ASSERT_EQ(step.written, 1u) << b;
+        EXPECT_EQ(step.taken, data.size());
+        EXPECT_EQ(data[0], b);
         EXPECT_EQ(reader.invalid + reader.unmapped, 0u) << b;
     }
     EXPECT_EQ(calc_to_utf8[0x9A].view(), "x\u0305");
