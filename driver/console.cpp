@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef VARLEX_VERSION
-#define VARLEX_VERSION "1.0"
-#endif
-
 namespace {
 
 std::FILE *console = stdout;
@@ -57,6 +53,11 @@ void print_banner()
                console);
     std::fputs(RULE, console);
     std::fputs("\n", console);
+}
+
+void print_version()
+{
+    std::fputs("varlex " VARLEX_VERSION "\n", stdout);
 }
 
 void print_usage()

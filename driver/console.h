@@ -9,6 +9,8 @@
 void console_to_standard_error();
 
 void print_banner();
+// "varlex VERSION", to standard output.
+void print_version();
 void print_usage();
 
 // Writes a progress text (or the size line) to the console.

@@ -1,16 +1,27 @@
 #include "input.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "wide.h"
+#else
+#include <sys/stat.h>
+#endif
 
 #include "console.h"
 
 input_stream open_input(const char *name)
 {
     input_stream input;
+#ifdef _WIN32
+    input.file = _wfopen(to_wide(name).c_str(), L"rb");
+#else
     input.file = std::fopen(name, "rb");
+#endif
     if (input.file == nullptr)
         fatal("\nCan't open input file `%s' : %s\n\n", name, std::strerror(errno));
     // Parts are read straight into the conversion's buffers.
@@ -30,9 +41,34 @@ std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer)
     return got;
 }
 
+#ifdef _WIN32
+bool is_input_file(const input_stream &input, const char *name)
+{
+    BY_HANDLE_FILE_INFORMATION named, opened;
+    const HANDLE file = CreateFileW(to_wide(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input.file)));
+    const bool same = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &named) &&
+                      GetFileInformationByHandle(handle, &opened) &&
+                      named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                      named.nFileIndexHigh == opened.nFileIndexHigh &&
+                      named.nFileIndexLow == opened.nFileIndexLow;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return same;
+}
+#else
 bool is_input_file(const input_stream &input, const char *name)
 {
     struct stat named, opened;
     return stat(name, &named) == 0 && fstat(fileno(input.file), &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+#endif
+
+void close_input(input_stream &input)
+{
+    std::fclose(input.file);
+    input.file = nullptr;
 }

@@ -21,3 +21,7 @@ std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer);
 
 // True when the named file is the input itself.
 bool is_input_file(const input_stream &input, const char *name);
+
+// Closes the input once it is no longer read, before the output replaces
+// it (on Windows an open file cannot be replaced).
+void close_input(input_stream &input);

@@ -13,12 +13,15 @@
 #include <ctime>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/console.h"
 #include "driver/input.h"
 #include "driver/options.h"
 #include "driver/output.h"
+#include "driver/wide.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"
@@ -75,6 +78,7 @@ void convert_to_text(input_stream &input, byte_span head, const conversion_setti
     for (std::string_view reason : check_reasons(stream.check))
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
              model.name.data(), printed(reason), reason.data());
+    close_input(input);
     finish_output();
     progress(" done.\n");
 }
@@ -116,19 +120,29 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
     }
 
     write_output(result.file.data(), result.file.size());
+    close_input(input);
     finish_output();
     progress("done.\n");
-    progress("%.*s Text Variable is %zu bytes.\n", printed(calc.name), calc.name.data(),
-             result.block_length);
+    progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
+             static_cast<unsigned long long>(result.block_length));
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// The whole run, on the command line's arguments in UTF-8 on Windows and as
+// given elsewhere.
+int run(int argc, char *argv[])
 {
+    const std::string_view only = argc == 2 ? argv[1] : "";
+    if (only == "--version") {
+        print_version();
+        return EXIT_SUCCESS;
+    }
     if (argc >= 3 && is_standard_output(argv[2]))
         console_to_standard_error();
     print_banner();
+    if (only == "--help" || only == "-h" || only == "/?") {
+        print_usage();
+        return EXIT_SUCCESS;
+    }
     if (argc < 3) {
         print_usage();
         return EXIT_FAILURE;
@@ -160,3 +174,26 @@ int main(int argc, char *argv[])
                             options.model.value_or(calculator_for_name(output_name)), output_name);
     return EXIT_SUCCESS;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows gives the command line in UTF-16, so that any name reaches the
+// program whatever the console's code page.
+int wmain(int argc, wchar_t *wide_argv[])
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; i++)
+        arguments.push_back(to_utf8(wide_argv[i]));
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char *argv[])
+{
+    return run(argc, argv);
+}
+#endif

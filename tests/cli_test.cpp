@@ -57,6 +57,22 @@ TEST_F(Cli, TooFewArgumentsShowTheUsage)
     }
 }
 
+// Help on its own is no error; the version line comes alone.
+TEST_F(Cli, HelpAndVersion)
+{
+    for (const char *help : {"--help", "-h", "'/?'"}) {
+        const outcome r = run(help);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out, BANNER + USAGE) << help;
+        EXPECT_EQ(r.err, "") << help;
+    }
+    const outcome r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "varlex 1.0\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(run("--versions").status, 1);
+}
+
 TEST_F(Cli, MissingInputIsReportedBeforeTheOptions)
 {
     const outcome r = run("missing.txt out.92t /x");
@@ -94,6 +110,7 @@ TEST_F(Cli, FileNamesMayLookLikeOptions)
 
 TEST_F(Cli, DirectoryAsInputNamesTheCause)
 {
+    SKIP_UNDER_WINE("a folder cannot be opened as a file on Windows");
     fs::create_directory(dir_ / "folder");
     const outcome r = run("folder out.txt");
     EXPECT_EQ(r.status, 1);
@@ -160,6 +177,7 @@ TEST_F(Cli, SameFileIsConvertedInPlace)
 
 TEST_F(Cli, FailedWritesAreReported)
 {
+    SKIP_UNDER_WINE("there is no /dev/full");
     write("in.92t", graph_link_file("abc"));
     const outcome r = run("in.92t /dev/full");
     EXPECT_EQ(r.status, 1);
@@ -175,6 +193,7 @@ TEST_F(Cli, FailedWritesAreReported)
 
 TEST_F(Cli, ReadsInputFromAPipe)
 {
+    SKIP_UNDER_WINE("there is no /dev/stdin");
     const outcome r = run("/dev/stdin piped.92t", "printf 'Hi\\r\\n'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -192,6 +211,7 @@ std::string comment_at(std::time_t t)
 
 TEST_F(Cli, EncodesATextIntoAVariable)
 {
+    SKIP_UNDER_WINE("C:\\TI is a real folder on Windows");
     write("in.txt", "Notes\r\n\tindented\r\n"s);
     const std::time_t before = std::time(nullptr);
     const outcome r = run("in.txt C:\\\\TI\\\\NOTES.92T");
@@ -243,6 +263,7 @@ TEST_F(Cli, TooLongTextLeavesTheOutputAsItWas)
 // it does in place.
 TEST_F(Cli, LargeVariablesConvertInParts)
 {
+    SKIP_UNDER_WINE("there is no /dev/stdin");
     std::string text;
     for (int i = 0; i < 40000; i++) {
         text.append(i % 7 == 0 ? "\x0D\x20" : " ");

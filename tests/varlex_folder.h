@@ -16,6 +16,24 @@
 
 #include "fixtures.h"
 
+#ifdef VARLEX_UNDER_WINE
+// The Windows program: its console text has CR LF line ends, and what only
+// a POSIX system has is left out.
+#define SKIP_UNDER_WINE(why) GTEST_SKIP() << (why)
+inline std::string console_text(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+#else
+#define SKIP_UNDER_WINE(why)
+inline std::string console_text(std::string text)
+{
+    return text;
+}
+#endif
+
 struct outcome {
     int status;
     std::string out;
@@ -42,7 +60,8 @@ class VarlexFolder : public ::testing::Test {
                                     (feed.empty() ? "" : " | ") + VARLEX_BINARY " " + arguments +
                                     " >stdout 2>stderr";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, console_text(read("stdout")),
+                console_text(read("stderr"))};
     }
 
     // Runs varlex with both streams in one file, and returns that file.
@@ -51,7 +70,7 @@ class VarlexFolder : public ::testing::Test {
         const std::string command =
             "cd '" + dir_.string() + "' && " VARLEX_BINARY " " + arguments + " >both 2>&1";
         EXPECT_NE(std::system(command.c_str()), -1);
-        return read("both");
+        return console_text(read("both"));
     }
 
     void write(const std::string &name, const std::string &content)

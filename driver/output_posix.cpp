@@ -1,5 +1,3 @@
-#include "output.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "output.h"
 
 namespace {
 

@@ -1,0 +1,164 @@
+// The output on Windows: the same promises as elsewhere, with the system's
+// replace call for the last step.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <windows.h>
+
+#include "console.h"
+#include "output.h"
+#include "wide.h"
+
+namespace {
+
+int output_fd = -1;
+std::wstring target;     // the file that the temporary file replaces
+std::wstring temporary;  // empty when writing directly
+const wchar_t *volatile temporary_to_remove = nullptr;
+
+// An open file cannot be removed on Windows: it is closed first.
+void remove_temporary()
+{
+    if (temporary_to_remove != nullptr) {
+        if (output_fd >= 0)
+            _close(output_fd);
+        _wunlink(temporary_to_remove);
+    }
+    temporary_to_remove = nullptr;
+}
+
+extern "C" void on_signal(int signal_number)
+{
+    remove_temporary();
+    _exit(128 + signal_number);
+}
+
+// The names that open a device whatever the folder: NUL, CON, PRN, AUX,
+// COM1 to COM9 and LPT1 to LPT9, in any case and with any extension.
+bool is_device_name(const std::wstring &name)
+{
+    const std::size_t slash = name.find_last_of(L"/\\:");
+    std::wstring base = name.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find(L'.'));
+    for (wchar_t &c : base)
+        c = static_cast<wchar_t>(std::towupper(c));
+    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX")
+        return true;
+    return base.size() == 4 &&
+           (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+// The identity of an open file: its volume and index.
+bool identity_of(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info)
+{
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
+// A new hidden-named file beside the target, created exclusively.
+int create_temporary()
+{
+    const std::size_t slash = target.find_last_of(L"/\\:");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const std::wstring base = target.substr(folder.size()).substr(0, 200);
+    unsigned long long seed =
+        GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::wstring name = folder + L"." + base + L".";
+        for (int i = 0; i < 6; i++, seed = seed * 6364136223846793005ull + 1442695040888963407ull)
+            name += L"abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 33) % 36];
+        const int fd =
+            _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            temporary = name;
+            temporary_to_remove = temporary.c_str();
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool is_standard_output(const char *name)
+{
+    BY_HANDLE_FILE_INFORMATION named, standard;
+    const HANDLE file = CreateFileW(to_wide(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool same = identity_of(file, named) &&
+                      identity_of(GetStdHandle(STD_OUTPUT_HANDLE), standard) &&
+                      named.dwVolumeSerialNumber == standard.dwVolumeSerialNumber &&
+                      named.nFileIndexHigh == standard.nFileIndexHigh &&
+                      named.nFileIndexLow == standard.nFileIndexLow;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return same;
+}
+
+void create_output(const char *name, bool name_is_input)
+{
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::atexit(remove_temporary);
+    target = to_wide(name);
+    if (is_standard_output(name)) {
+        output_fd = _dup(1);
+        if (output_fd >= 0)
+            _setmode(output_fd, _O_BINARY);
+    } else if (is_device_name(target)) {
+        output_fd = _wopen(target.c_str(), _O_WRONLY | _O_BINARY);
+    } else {
+        output_fd = create_temporary();
+        const int error = errno;
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        const bool writable =
+            attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+        if (output_fd < 0 && writable && !name_is_input)
+            output_fd = _wopen(target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+        else
+            errno = error;
+    }
+    if (output_fd < 0)
+        fatal("\nCan't create output file `%s' : %s\n\n", name, std::strerror(errno));
+}
+
+void write_output(const void *bytes, std::size_t size)
+{
+    const auto *next = static_cast<const char *>(bytes);
+    while (size > 0) {
+        const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
+        const int n = _write(output_fd, next, chunk);
+        if (n <= 0)
+            write_failed();
+        next += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// The new file replaces the old one in one call, so that an interrupted run
+// leaves the old file or the new one, never a part of either.
+void finish_output()
+{
+    const int closed = _close(output_fd);
+    output_fd = -1;
+    if (closed != 0)
+        write_failed();
+    if (!temporary.empty()) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+            errno = errno_of_last_error();
+            write_failed();
+        }
+        temporary_to_remove = nullptr;
+    }
+}

@@ -1,0 +1,16 @@
+// File names on Windows: the system takes them in UTF-16, the program keeps
+// them in UTF-8, as the command line gave them.
+#pragma once
+
+#ifdef _WIN32
+
+#include <string>
+#include <string_view>
+
+std::wstring to_wide(std::string_view utf8);
+std::string to_utf8(std::wstring_view wide);
+
+// errno for the last failed Windows call.
+int errno_of_last_error();
+
+#endif

@@ -1,0 +1,14 @@
+# Makes the ZIP package and checks that it holds the program, the README,
+# the licence and the manual page in HTML, at its top.
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CPACK} --config ${BUILD}/CPackConfig.cmake -G ZIP -B ${WORK}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/${NAME}.zip)
+    message(FATAL_ERROR "cpack -G ZIP made no ${NAME}.zip")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${WORK}/${NAME}.zip OUTPUT_VARIABLE listing)
+string(REPLACE "\n" ";" listing "${listing}")
+list(SORT listing)
+if(NOT listing STREQUAL "LICENSE;README.md;varlex.exe;varlex.html")
+    message(FATAL_ERROR "the ZIP holds: ${listing}")
+endif()

@@ -1,0 +1,46 @@
+// What only the Windows program has to get right: names outside the
+// console's code page, taken from the wide command line, and an in-place
+// conversion, which replaces a file that was open.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "varlex_folder.h"
+
+using namespace std::literals;
+
+namespace {
+
+using Windows = VarlexFolder;
+
+}  // namespace
+
+TEST_F(Windows, NamesOutsideTheCodePageWork)
+{
+    const struct {
+        std::string stem;
+        std::string variable;  // the name field: the first eight bytes
+    } names[] = {{"Übung", "Übung\0\0"s}, {"заметки", "заме"}};
+    for (const auto &n : names) {
+        write(n.stem + ".txt", "Text\r\n"s);
+        const outcome r = run("'" + n.stem + ".txt' '" + n.stem + ".92t'");
+        EXPECT_EQ(r.status, 0) << n.stem;
+        EXPECT_EQ(r.err, "Warning: `" + n.variable.substr(0, n.variable.find('\0')) +
+                             "' is not a valid variable name on the calculator\n");
+        const std::string file = read(n.stem + ".92t");
+        ASSERT_EQ(file.size(), 0x5B + 6 + 4u) << n.stem;
+        EXPECT_EQ(file.substr(0x40, 8), n.variable) << n.stem;
+
+        EXPECT_EQ(run("'" + n.stem + ".92t' '" + n.stem + " back.txt'").status, 0);
+        EXPECT_EQ(read(n.stem + " back.txt"), "Text\r\n");
+    }
+}
+
+TEST_F(Windows, InPlaceBothWays)
+{
+    write("notes", "in place\r\n"s);
+    EXPECT_EQ(run("notes notes").status, 0);
+    EXPECT_EQ(read("notes").substr(0, 10), "**TI92**\x01\x00"s);
+    EXPECT_EQ(run("notes notes").status, 0);
+    EXPECT_EQ(read("notes"), "in place\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"notes", "stderr", "stdout"}));
+}
