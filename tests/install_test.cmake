@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(installed bin/varlex share/man/man1/varlex.1)
+foreach(installed bin/varlex share/man/man1/varlex.1.gz share/doc/varlex/LICENSE
+                  share/doc/varlex/copyright)
     if(NOT EXISTS ${PREFIX}/${installed})
         message(FATAL_ERROR "${installed} is not installed")
     endif()

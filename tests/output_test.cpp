@@ -260,8 +260,8 @@ TEST_F(Output, MemoryStaysBounded)
 // memory message and leaves the output as it was.
 TEST_F(Output, NoMemoryLeavesTheOldOutput)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer cannot run with an address space limit";
+#if defined(__SANITIZE_ADDRESS__) || !defined(VARLEX_STATIC_BINARY)
+    GTEST_SKIP() << "only a static varlex starts within so small an address space";
 #endif
     write("in.92t", graph_link_file("text"));
     write("out.txt", "old contents"s);
