@@ -44,19 +44,7 @@ std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer)
 #ifdef _WIN32
 bool is_input_file(const input_stream &input, const char *name)
 {
-    BY_HANDLE_FILE_INFORMATION named, opened;
-    const HANDLE file = CreateFileW(to_wide(name).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input.file)));
-    const bool same = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &named) &&
-                      GetFileInformationByHandle(handle, &opened) &&
-                      named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
-                      named.nFileIndexHigh == opened.nFileIndexHigh &&
-                      named.nFileIndexLow == opened.nFileIndexLow;
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return same;
+    return names_open_file(name, reinterpret_cast<void *>(_get_osfhandle(_fileno(input.file))));
 }
 #else
 bool is_input_file(const input_stream &input, const char *name)

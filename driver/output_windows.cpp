@@ -56,12 +56,6 @@ bool is_device_name(const std::wstring &name)
            base[3] >= L'1' && base[3] <= L'9';
 }
 
-// The identity of an open file: its volume and index.
-bool identity_of(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info)
-{
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
-}
-
 // A new hidden-named file beside the target, created exclusively.
 int create_temporary()
 {
@@ -91,18 +85,7 @@ int create_temporary()
 
 bool is_standard_output(const char *name)
 {
-    BY_HANDLE_FILE_INFORMATION named, standard;
-    const HANDLE file = CreateFileW(to_wide(name).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const bool same = identity_of(file, named) &&
-                      identity_of(GetStdHandle(STD_OUTPUT_HANDLE), standard) &&
-                      named.dwVolumeSerialNumber == standard.dwVolumeSerialNumber &&
-                      named.nFileIndexHigh == standard.nFileIndexHigh &&
-                      named.nFileIndexLow == standard.nFileIndexLow;
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    return same;
+    return names_open_file(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 void create_output(const char *name, bool name_is_input)

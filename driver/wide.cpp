@@ -23,6 +23,23 @@ std::string to_utf8(std::wstring_view wide)
     return utf8;
 }
 
+bool names_open_file(const char *name, void *handle)
+{
+    BY_HANDLE_FILE_INFORMATION named, opened;
+    const HANDLE file = CreateFileW(to_wide(name).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool same = file != INVALID_HANDLE_VALUE && handle != INVALID_HANDLE_VALUE &&
+                      GetFileInformationByHandle(file, &named) != 0 &&
+                      GetFileInformationByHandle(static_cast<HANDLE>(handle), &opened) != 0 &&
+                      named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                      named.nFileIndexHigh == opened.nFileIndexHigh &&
+                      named.nFileIndexLow == opened.nFileIndexLow;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return same;
+}
+
 int errno_of_last_error()
 {
     switch (GetLastError()) {

@@ -13,4 +13,8 @@ std::string to_utf8(std::wstring_view wide);
 // errno for the last failed Windows call.
 int errno_of_last_error();
 
+// True when the named file is the one the handle has open (same volume and
+// index).
+bool names_open_file(const char *name, void *handle);
+
 #endif

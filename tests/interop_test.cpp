@@ -44,6 +44,21 @@ class Interop : public VarlexFolder {
     static void SetUpTestSuite() { tifiles_library_init(); }
     static void TearDownTestSuite() { tifiles_library_exit(); }
 
+    // Writes a file holding the text variable memo with the block, as the
+    // library writes it for the model; returns the library's status.
+    int write_library_file(const std::string &name, CalcModel model, const bytes &block)
+    {
+        content_ptr content(tifiles_content_create_regular(model));
+        VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
+        std::strcpy(entry->folder, "main");
+        std::strcpy(entry->name, "memo");
+        entry->type = 0x0B;
+        entry->size = static_cast<std::uint32_t>(block.size());
+        std::copy(block.begin(), block.end(), entry->data);
+        tifiles_content_add_entry(content.get(), entry);
+        return tifiles_file_write_regular((dir_ / name).c_str(), content.get(), nullptr);
+    }
+
     content_ptr read_variable_file(const std::string &name, CalcModel model = CALC_TI92)
     {
         content_ptr content(tifiles_content_create_regular(model));
@@ -99,15 +114,7 @@ TEST_F(Interop, VarlexReadsWhatTheLibraryWrites)
     const std::string text = "From the library\x0D\x20second line \x16 arrow";
     const bytes block = block_of(text);
 
-    content_ptr content(tifiles_content_create_regular(CALC_TI92));
-    VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
-    std::strcpy(entry->folder, "main");
-    std::strcpy(entry->name, "memo");
-    entry->type = 0x0B;
-    entry->size = static_cast<std::uint32_t>(block.size());
-    std::copy(block.begin(), block.end(), entry->data);
-    tifiles_content_add_entry(content.get(), entry);
-    ASSERT_EQ(tifiles_file_write_regular((dir_ / "memo.92t").c_str(), content.get(), nullptr), 0);
+    ASSERT_EQ(write_library_file("memo.92t", CALC_TI92, block), 0);
 
     const outcome r = run("memo.92t memo.txt /c");
     EXPECT_EQ(r.status, 0);
@@ -165,15 +172,7 @@ TEST_F(Interop, VarlexReadsEveryModelTheLibraryWrites)
                   {CALC_TI92P, "memo.9xt", "**TI92P*"},
                   {CALC_V200, "memo.v2t", "**TI92P*"}};
     for (const auto &[model, file, signature] : models) {
-        content_ptr content(tifiles_content_create_regular(model));
-        VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
-        std::strcpy(entry->folder, "main");
-        std::strcpy(entry->name, "memo");
-        entry->type = 0x0B;
-        entry->size = static_cast<std::uint32_t>(block.size());
-        std::copy(block.begin(), block.end(), entry->data);
-        tifiles_content_add_entry(content.get(), entry);
-        ASSERT_EQ(tifiles_file_write_regular((dir_ / file).c_str(), content.get(), nullptr), 0);
+        ASSERT_EQ(write_library_file(file, model, block), 0);
 
         const outcome r = run(std::string(file) + " memo.txt /c");
         EXPECT_EQ(r.status, 0) << tifiles_model_to_string(model);
