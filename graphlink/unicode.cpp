@@ -49,9 +49,12 @@ constexpr std::array<char32_t, 256> calc_to_unicode = {
 namespace {
 
 constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
-constexpr char32_t COMBINING_MACRON = 0x0304;
 constexpr std::uint8_t UNKNOWN = '?';
-constexpr std::uint8_t COMBINING_LEAD = 0xCC;  // of U+0304 and U+0305 in UTF-8
+// The combining macron and overline, U+0304 and U+0305, are CC 84 and CC 85
+// in UTF-8.
+constexpr std::uint8_t COMBINING_LEAD = 0xCC;
+constexpr std::uint8_t MACRON_LAST = 0x84;
+constexpr std::uint8_t OVERLINE_LAST = 0x85;
 
 // Code page 437 from 0x80 on, as iconv's CP437 reads it.
 // clang-format off
@@ -304,7 +307,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             if (in + 2 >= size && !final && (in + 1 == size || data[in + 1] == COMBINING_LEAD))
                 break;  // the mark may be in the next part
             const bool marked = in + 2 < size && data[in + 1] == COMBINING_LEAD &&
-                                (data[in + 2] == 0x84 || data[in + 2] == 0x85);
+                                (data[in + 2] == MACRON_LAST || data[in + 2] == OVERLINE_LAST);
             put(marked ? (lead == 'x' ? 0x9A : 0x9B) : lead);
             in += marked ? 3 : 1;
             continue;
