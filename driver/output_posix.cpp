@@ -96,10 +96,9 @@ int create_temporary(const struct stat *existing)
     mode_t mode;
     if (existing != nullptr) {
         mode = existing->st_mode & 07777;
-        if (fchown(fd, existing->st_uid, existing->st_gid) != 0 &&
-            fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
-            // Owner and group stay the process's own where it may not set them.
-        }
+        // Owner and group stay the process's own where it may not set them.
+        if (fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            (void)!fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
