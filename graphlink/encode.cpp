@@ -221,7 +221,11 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     return false;
 }
 
-}  // namespace
+// Decides, before the byte at the walk's position, whether a calculator line
+// break comes first. A blank or tab looks ahead over its run and the next
+// word; when the run ends the line, or the word does not fit, the position
+// moves past the run (and past the line end) so that it is dropped. When it
+// says no break for a blank or tab, the whole run and the word after it fit.
 
 // A line end is never broken in front of: it ends the line itself. When the
 // test says no break for a blank or tab, the whole run and the word after it
@@ -268,6 +272,8 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
     }
     return false;
 }
+
+}  // namespace
 
 // The name follows the last "/" or "\" (or the first ":"), up to the first ".".
 std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view output_name)

@@ -57,13 +57,6 @@ struct encode_result {
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
 };
 
-// Decides, before the byte at the walk's position, whether a calculator line
-// break comes first. A blank or tab looks ahead over its run and the next
-// word; when the run ends the line, or the word does not fit, the position
-// moves past the run (and past the line end) so that it is dropped. When it
-// says no break for a blank or tab, the whole run and the word after it fit.
-bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &walk);
-
 // The variable name that an output file name gives.
 std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view output_name);
 
