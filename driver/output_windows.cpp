@@ -2,6 +2,7 @@
 // replace call for the last step.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -46,7 +47,7 @@ bool is_device_name(const std::wstring &name)
 {
     const std::size_t slash = name.find_last_of(L"/\\:");
     std::wstring base = name.substr(slash == std::wstring::npos ? 0 : slash + 1);
-    base = base.substr(0, base.find(L'.'));
+    base.resize(std::min(base.size(), base.find(L'.')));
     for (wchar_t &c : base)
         c = static_cast<wchar_t>(std::towupper(c));
     if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX")
