@@ -44,3 +44,15 @@ TEST_F(Windows, InPlaceBothWays)
     EXPECT_EQ(read("notes"), "in place\r\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"notes", "stderr", "stdout"}));
 }
+
+// A device is written directly, and no file appears for it.
+TEST_F(Windows, DevicesAreWrittenDirectly)
+{
+    write("in.txt", "to nowhere"s);
+    for (const char *device : {"NUL", "nul.txt"}) {
+        const outcome r = run("in.txt "s + device);
+        EXPECT_EQ(r.status, 0) << device;
+        EXPECT_EQ(r.err, "") << device;
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "stderr", "stdout"}));
+}
