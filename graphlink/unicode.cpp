@@ -182,23 +182,23 @@ std::optional<std::uint8_t> look_alike(char32_t c)
 // The bytes that may follow a lead byte in a well-formed sequence: the
 // second byte's range depends on the lead, which rules out overlong forms,
 // surrogates and values beyond U+10FFFF; the others are 80..BF.
-bool continues(std::uint8_t lead, std::size_t position, std::uint8_t b)
+bool continues(std::uint8_t lead, std::size_t position, std::uint8_t byte)
 {
     if (position == 1) {
         switch (lead) {
         case 0xE0:
-            return b >= 0xA0 && b <= 0xBF;
+            return byte >= 0xA0 && byte <= 0xBF;
         case 0xED:
-            return b >= 0x80 && b <= 0x9F;
+            return byte >= 0x80 && byte <= 0x9F;
         case 0xF0:
-            return b >= 0x90 && b <= 0xBF;
+            return byte >= 0x90 && byte <= 0xBF;
         case 0xF4:
-            return b >= 0x80 && b <= 0x8F;
+            return byte >= 0x80 && byte <= 0x8F;
         default:
             break;
         }
     }
-    return b >= 0x80 && b <= 0xBF;
+    return byte >= 0x80 && byte <= 0xBF;
 }
 
 // The length of the sequence that a lead byte opens; 0 for a byte that can
@@ -216,13 +216,14 @@ std::size_t sequence_length(std::uint8_t lead)
     return 0;
 }
 
-char32_t decode_sequence(const std::array<std::uint8_t, 4> &s, std::size_t length)
+// The code point of a well-formed sequence of `length` bytes.
+char32_t decode_sequence(const std::uint8_t *sequence, std::size_t length)
 {
     if (length == 1)
-        return s[0];
-    char32_t c = s[0] & (0x7F >> length);
+        return sequence[0];
+    char32_t c = sequence[0] & (0x7F >> length);
     for (std::size_t i = 1; i < length; i++)
-        c = c << 6 | (s[i] & 0x3F);
+        c = c << 6 | (sequence[i] & 0x3F);
     return c;
 }
 
@@ -267,8 +268,7 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
         return *own;
     if (const auto alike = look_alike(c))
         return *alike;
-    const auto cp437 = c < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c))
-                                : look_up(CP437_INDEX, c);
+    const auto cp437 = look_up(CP437_INDEX, c);
     if (cp437 && text_to_calc[*cp437] != UNKNOWN)
         return text_to_calc[*cp437];
     *unmapped = true;
@@ -324,9 +324,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             in += valid;
             continue;
         }
-        std::array<std::uint8_t, 4> sequence{};
-        std::copy_n(data + in, length, sequence.begin());
-        const char32_t c = decode_sequence(sequence, length);
+        const char32_t c = decode_sequence(data + in, length);
         in += length;
         if (c == 0) {
             reader.zero_byte = at;
