@@ -240,9 +240,9 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
-    const text_table *const table = settings.utf8              ? &calc_to_utf8
-                                    : settings.convert_charset ? &calc_to_text
-                                                               : nullptr;
+    const text_table *const table = settings.utf8                  ? &calc_to_utf8
+                                    : uses_code_page_437(settings) ? &calc_to_text
+                                                                   : nullptr;
     stop = std::min(stop, text.size());
     char *written = out.data();
 
@@ -277,18 +277,18 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
 // The window holds what is left of the last part and the next one.
 constexpr std::size_t WINDOW_CAPACITY = 2 * STREAM_PART;
 
-bool is_blank(std::uint8_t b)
+bool is_blank(std::uint8_t byte)
 {
-    return b == BLANK;
+    return byte == BLANK;
 }
 
-bool is_line_end(std::uint8_t b)
+bool is_line_end(std::uint8_t byte)
 {
-    return b == LINE_END;
+    return byte == LINE_END;
 }
 
-// Without wrapping a step looks at most at one byte behind its stop, the
-// attribute byte of a line end.
+// Without wrapping a step looks at the byte at its stop and, for a line
+// end, at the attribute byte behind it.
 std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
 {
     const auto line_length = static_cast<std::size_t>(

@@ -329,7 +329,7 @@ void encode_to(byte_span text, const conversion_settings &settings, encode_walk 
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
-    const bool convert = settings.convert_charset && !settings.utf8;
+    const bool convert = uses_code_page_437(settings);
     while (walk.position < stop && out <= limit) {
         if (put_stretch(text, line_length, convert, walk, out, limit) ||
             walk.position == text.size())

@@ -19,6 +19,12 @@ struct conversion_settings {
     bool utf8 = false;
 };
 
+// Whether the code page 437 tables apply: /u holds over /c.
+constexpr bool uses_code_page_437(const conversion_settings &settings)
+{
+    return settings.convert_charset && !settings.utf8;
+}
+
 // The most bytes that one call of a streaming conversion takes: the input is
 // read in parts of this size, and each direction's window holds two.
 inline constexpr std::size_t STREAM_PART = 64 * 1024;
