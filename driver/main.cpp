@@ -136,7 +136,8 @@ int run(int argc, char *argv[])
         print_version();
         return EXIT_SUCCESS;
     }
-    if (argc >= 3 && is_standard_output(argv[2]))
+    const bool to_standard_output = argc >= 3 && is_standard_output(argv[2]);
+    if (to_standard_output)
         console_to_standard_error();
     print_banner();
     if (only == "--help" || only == "-h" || only == "/?") {
@@ -165,7 +166,7 @@ int run(int argc, char *argv[])
     // direction.
     std::uint8_t first[SIGNATURE_SIZE];
     const byte_span head(first, read_input(input, first));
-    create_output(output_name, is_input_file(input, output_name));
+    create_output(output_name, is_input_file(input, output_name), to_standard_output);
 
     if (const auto model = graph_link_calculator(head))
         convert_to_text(input, head, options.settings, model_of(*model));

@@ -10,10 +10,11 @@
 // True when the named file is the one standard output writes to.
 bool is_standard_output(const char *name);
 
-// Creates the output. When no file can be made beside an existing output
-// that is writable (and is not the input), the output is written in place.
-// A failure is reported and ends the run.
-void create_output(const char *name, bool name_is_input);
+// Creates the output, as is_standard_output told of the name. When no file
+// can be made beside an existing output that is writable (and is not the
+// input), the output is written in place. A failure is reported and ends
+// the run.
+void create_output(const char *name, bool name_is_input, bool name_is_standard_output);
 
 // Writes bytes to the output; a failure is reported and ends the run.
 void write_output(const void *bytes, std::size_t size);

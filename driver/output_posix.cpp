@@ -123,11 +123,11 @@ bool is_standard_output(const char *name)
            named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
 }
 
-void create_output(const char *name, bool name_is_input)
+void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
     catch_signals();
     std::atexit(remove_temporary);
-    if (is_standard_output(name)) {
+    if (name_is_standard_output) {
         output_fd = dup(STDOUT_FILENO);
     } else {
         target = follow_links(name);

@@ -89,13 +89,13 @@ bool is_standard_output(const char *name)
     return names_open_file(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-void create_output(const char *name, bool name_is_input)
+void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::atexit(remove_temporary);
     target = to_wide(name);
-    if (is_standard_output(name)) {
+    if (name_is_standard_output) {
         output_fd = _dup(1);
         if (output_fd >= 0)
             _setmode(output_fd, _O_BINARY);
