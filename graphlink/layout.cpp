@@ -141,8 +141,7 @@ std::vector<std::string_view> check_reasons(const file_check &check)
     // 0x56: the variable size S, high byte first; the block ends 00 E0.
     const bool size_readable = length >= BLOCK_OFFSET + 2;
     const std::size_t size = size_readable ? stored_size(check) : 0;
-    if (!size_readable || BLOCK_OFFSET + 1 + size >= length || check.tag[0] != 0x00 ||
-        check.tag[1] != 0xE0)
+    if (!size_readable || BLOCK_OFFSET + 1 + size >= length || check.tag != TEXT_TAG)
         reasons.push_back("variable type is not `TEXT'");
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
@@ -194,9 +193,7 @@ void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size, ca
     block[2] = 0x00;
     block[3] = 0x01;
     block[4] = 0x20;  // the first line's attribute
-    std::uint8_t *const tag = f + TEXT_OFFSET + text_size;
-    tag[0] = 0x00;
-    tag[1] = 0xE0;
+    std::copy(TEXT_TAG.begin(), TEXT_TAG.end(), f + TEXT_OFFSET + text_size);
     const std::size_t block_length = text_size + BLOCK_OVERHEAD;
     write_le16(block + block_length, text_checksum({block, block_length}));
 }

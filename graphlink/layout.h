@@ -49,6 +49,8 @@ inline constexpr std::size_t VARIABLE_NAME_SIZE = 8;
 // Block bytes around the text: size, 00 01, attribute, and the closing 00 E0.
 inline constexpr std::size_t BLOCK_OVERHEAD = 7;
 inline constexpr std::size_t CHECKSUM_SIZE = 2;
+// The two bytes that close a text variable's block: 00, then the type tag.
+inline constexpr std::array<std::uint8_t, 2> TEXT_TAG = {0x00, 0xE0};
 // The size field S = n + 5 has 16 bits.
 inline constexpr std::size_t MAX_TEXT_SIZE = 0xFFFF - 5;
 
