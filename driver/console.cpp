@@ -6,9 +6,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 std::FILE *console = stdout;
+// The cause of the first console text that could not be written, or 0.
+int console_error = 0;
+
+// Remembers the cause of a failed console write (a negative result).
+void note(int result)
+{
+    if (result < 0 && console_error == 0)
+        console_error = errno != 0 ? errno : EIO;
+}
 
 constexpr const char *USAGE =
     "\n"
@@ -35,11 +49,20 @@ constexpr const char *RULE = "\t------------------------------------------------
 // written when they share a terminal or file.
 __attribute__((format(printf, 1, 0))) void vreport(const char *format, std::va_list args)
 {
-    std::fflush(stdout);
-    std::vfprintf(stderr, format, args);
+    note(std::fflush(stdout));
+    note(std::vfprintf(stderr, format, args));
 }
 
 }  // namespace
+
+void open_standard_streams()
+{
+#ifndef _WIN32
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
+            _exit(EXIT_FAILURE);
+#endif
+}
 
 void console_to_standard_error()
 {
@@ -48,29 +71,38 @@ void console_to_standard_error()
 
 void print_banner()
 {
-    std::fputs(RULE, console);
-    std::fputs("\t       VARLEX " VARLEX_VERSION " - TI-92 Graph Link Text Variable converter\n",
-               console);
-    std::fputs(RULE, console);
-    std::fputs("\n", console);
+    note(std::fputs(RULE, console));
+    note(std::fputs("\t       VARLEX " VARLEX_VERSION
+                    " - TI-92 Graph Link Text Variable converter\n",
+                    console));
+    note(std::fputs(RULE, console));
+    note(std::fputs("\n", console));
 }
 
 void print_version()
 {
-    std::fputs("varlex " VARLEX_VERSION "\n", stdout);
+    note(std::fputs("varlex " VARLEX_VERSION "\n", stdout));
 }
 
 void print_usage()
 {
-    std::fputs(USAGE, console);
+    note(std::fputs(USAGE, console));
 }
 
 void progress(const char *format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(console, format, args);
+    note(std::vfprintf(console, format, args));
     va_end(args);
+}
+
+void check_console()
+{
+    note(std::fflush(stdout));
+    note(std::fflush(stderr));
+    if (console_error != 0)
+        fatal("\nCan't write to the console : %s\n\n", std::strerror(console_error));
 }
 
 void warn(const char *format, ...)

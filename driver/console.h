@@ -5,6 +5,10 @@
 
 #include <string_view>
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the
+// null device, so that no file the run opens takes its place.
+void open_standard_streams();
+
 // Sends what would go to standard output to standard error from now on.
 void console_to_standard_error();
 
@@ -15,6 +19,11 @@ void print_usage();
 
 // Writes a progress text (or the size line) to the console.
 __attribute__((format(printf, 1, 2))) void progress(const char *format, ...);
+
+// Flushes the console. A text that could not be written, now or before,
+// is reported on standard error (where that still works) and ends the run
+// with status 1.
+void check_console();
 
 // Writes a message to standard error, after what the console already shows.
 __attribute__((format(printf, 1, 2))) void warn(const char *format, ...);

@@ -51,7 +51,8 @@ bool is_input_file(const input_stream &input, const char *name)
 {
     struct stat named, opened;
     return stat(name, &named) == 0 && fstat(fileno(input.file), &opened) == 0 &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+           S_ISREG(opened.st_mode) && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
 #endif
 

@@ -19,7 +19,7 @@ input_stream open_input(const char *name);
 // A read error is reported and ends the run.
 std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer);
 
-// True when the named file is the input itself.
+// True when the named file is the input itself, a regular file.
 bool is_input_file(const input_stream &input, const char *name);
 
 // Closes the input once it is no longer read, before the output replaces

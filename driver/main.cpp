@@ -59,6 +59,16 @@ byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_sp
     return buffer.first(got);
 }
 
+// Ends the reading and puts the output in place, once the console has taken
+// every text so far: a console that fails leaves the old output, and the
+// texts after this call are written only for an output in place.
+void commit_output(input_stream &input)
+{
+    close_input(input);
+    check_console();
+    finish_output();
+}
+
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
 // follow once the whole file has been read.
 void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
@@ -78,8 +88,7 @@ void convert_to_text(input_stream &input, byte_span head, const conversion_setti
     for (std::string_view reason : check_reasons(stream.check))
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
              model.name.data(), printed(reason), reason.data());
-    close_input(input);
-    finish_output();
+    commit_output(input);
     progress(" done.\n");
 }
 
@@ -120,8 +129,7 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
     }
 
     write_output(result.file.data(), result.file.size());
-    close_input(input);
-    finish_output();
+    commit_output(input);
     progress("done.\n");
     progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
              static_cast<unsigned long long>(result.block_length));
@@ -131,9 +139,11 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 // given elsewhere.
 int run(int argc, char *argv[])
 {
+    open_standard_streams();
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--version") {
         print_version();
+        check_console();
         return EXIT_SUCCESS;
     }
     const bool to_standard_output = argc >= 3 && is_standard_output(argv[2]);
@@ -142,6 +152,7 @@ int run(int argc, char *argv[])
     print_banner();
     if (only == "--help" || only == "-h" || only == "/?") {
         print_usage();
+        check_console();
         return EXIT_SUCCESS;
     }
     if (argc < 3) {
@@ -161,18 +172,25 @@ int run(int argc, char *argv[])
         }
     }
 
+    // Standard output that is the input file would write into what is
+    // still to be read.
+    const bool output_is_input = is_input_file(input, output_name);
+    if (to_standard_output && output_is_input)
+        fatal("\nCan't create output file `%s' : it is the input file\n\n", output_name);
+
     // The first bytes are read before the output is created, so that an
     // input that cannot be read leaves the output alone; they tell the
     // direction.
     std::uint8_t first[SIGNATURE_SIZE];
     const byte_span head(first, read_input(input, first));
-    create_output(output_name, is_input_file(input, output_name), to_standard_output);
+    create_output(output_name, output_is_input, to_standard_output);
 
     if (const auto model = graph_link_calculator(head))
         convert_to_text(input, head, options.settings, model_of(*model));
     else
         convert_to_variable(input, head, options.settings,
                             options.model.value_or(calculator_for_name(output_name)), output_name);
+    check_console();
     return EXIT_SUCCESS;
 }
 

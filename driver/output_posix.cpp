@@ -19,6 +19,8 @@ std::string target;     // the file that the temporary file replaces
 std::string temporary;  // empty when writing directly
 // What the signal handler removes: temporary's name, or null.
 const char *volatile temporary_to_remove = nullptr;
+// The signals that end the process by default and can be caught.
+sigset_t terminating;
 
 void remove_temporary()
 {
@@ -34,12 +36,25 @@ extern "C" void on_signal(int signal_number)
     _exit(128 + signal_number);
 }
 
-// A signal that the run was started to ignore stays ignored.
+// Every signal whose default ends the process removes the temporary file
+// and ends the run with 128 + its number; one that the run was started to
+// ignore stays ignored, so that a write then fails with EPIPE or EFBIG.
 void catch_signals()
 {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigemptyset(&terminating);
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO})
+        sigaddset(&terminating, signal_number);
+#ifdef __linux__
+    sigaddset(&terminating, SIGPWR);
+    sigaddset(&terminating, SIGSTKFLT);
+#endif
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; signal_number++)
+        sigaddset(&terminating, signal_number);
+    for (int signal_number = 1; signal_number < NSIG; signal_number++) {
         struct sigaction old;
-        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+        if (sigismember(&terminating, signal_number) != 1 ||
+            sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};
         action.sa_handler = on_signal;
@@ -48,32 +63,51 @@ void catch_signals()
     }
 }
 
-// The file a chain of symbolic links ends at, so that the link stays and
-// its target is replaced. A name that is no link is its own target.
-std::string follow_links(std::string name)
+[[noreturn]] void cannot_create(const char *name, int error)
 {
-    for (int depth = 0; depth < 40; depth++) {
-        struct stat st;
-        if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = readlink(name.c_str(), link.data(), link.size());
-        if (n < 0)
-            break;
-        link.resize(static_cast<std::size_t>(n));
-        const std::size_t slash = name.rfind('/');
-        name = link.front() == '/' || slash == std::string::npos ? link
-                                                                 : name.substr(0, slash + 1) + link;
+    fatal("\nCan't create output file `%s' : %s\n\n", name, std::strerror(error));
+}
+
+// The name of the file that fd has open, as the system resolved it.
+std::string resolved_name(int fd, const char *name)
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
+    if (n > 0 && path[0] == '/') {
+        path.resize(static_cast<std::size_t>(n));
+        return path;
     }
-    return name;
+    char *real = realpath(name, nullptr);
+    if (real == nullptr)
+        return name;
+    path = real;
+    std::free(real);
+    return path;
+}
+
+std::string folder_of(const std::string &name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+// A file in a sticky, world-writable folder that belongs neither to the
+// user nor to the folder's owner may have been planted there: it is not
+// replaced, as the system refuses to open such a file for writing.
+bool is_planted(const struct stat &file)
+{
+    const std::string folder = folder_of(target);
+    struct stat st;
+    return stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+           (st.st_mode & S_IWOTH) && file.st_uid != geteuid() && file.st_uid != st.st_uid;
 }
 
 // A new hidden file beside the target, with the target's permission bits,
 // owner and group, or those of a plain new file. Returns -1 with errno set.
 int create_temporary(const struct stat *existing)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string folder = folder_of(target);
     const std::string base = target.substr(folder.size());
     std::string name = folder + "." + base.substr(0, 200) + ".XXXXXX";
 
@@ -114,6 +148,71 @@ int create_temporary(const struct stat *existing)
     return fd;
 }
 
+// A name that names nothing yet, or a link to nothing yet: the new file
+// goes where the system would create it. For a link, the system creates
+// the file it points to (with its link protections), which tells where
+// that is; the empty file is removed again, as the rename makes it anew.
+void create_new(const char *name)
+{
+    struct stat st;
+    target = name;
+    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+        const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 || fstat(fd, &st) != 0)
+            cannot_create(name, errno);
+        target = resolved_name(fd, name);
+        if (st.st_size == 0)
+            unlink(target.c_str());
+        close(fd);
+    }
+    output_fd = create_temporary(nullptr);
+    if (output_fd < 0)
+        cannot_create(name, errno);
+}
+
+// Opens what the name names, through its links as the system follows
+// them, so that its link protections and limits hold. A pipe, terminal or
+// device is written directly; a regular file is replaced beside the file
+// the links end at, or, where no file may be made there (for permission),
+// written in place when it is writable and not the input.
+void open_output(const char *name, bool name_is_input)
+{
+    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int write_error = errno;
+    const bool writable = fd >= 0;
+    // A file without write permission can still be replaced.
+    if (fd < 0 && errno != ENOENT)
+        fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return create_new(name);
+    if (fd < 0)
+        cannot_create(name, errno);
+
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        cannot_create(name, errno);
+    if (!S_ISREG(st.st_mode)) {
+        if (!writable)
+            cannot_create(name, write_error);
+        output_fd = fd;
+        return;
+    }
+    struct stat link;
+    target = lstat(name, &link) == 0 && S_ISLNK(link.st_mode) ? resolved_name(fd, name) : name;
+    if (is_planted(st))
+        cannot_create(name, EACCES);
+    output_fd = create_temporary(&st);
+    const int error = errno;
+    const bool refused = error == EACCES || error == EPERM || error == EROFS;
+    if (output_fd < 0 && refused && writable && !name_is_input && ftruncate(fd, 0) == 0) {
+        output_fd = fd;
+        return;
+    }
+    close(fd);
+    if (output_fd < 0)
+        cannot_create(name, error);
+}
+
 }  // namespace
 
 bool is_standard_output(const char *name)
@@ -127,25 +226,11 @@ void create_output(const char *name, bool name_is_input, bool name_is_standard_o
 {
     catch_signals();
     std::atexit(remove_temporary);
-    if (name_is_standard_output) {
-        output_fd = dup(STDOUT_FILENO);
-    } else {
-        target = follow_links(name);
-        struct stat st;
-        const bool exists = stat(target.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) {
-            output_fd = open(target.c_str(), O_WRONLY | O_TRUNC);
-        } else {
-            output_fd = create_temporary(exists ? &st : nullptr);
-            const int error = errno;
-            if (output_fd < 0 && exists && !name_is_input && access(target.c_str(), W_OK) == 0)
-                output_fd = open(target.c_str(), O_WRONLY | O_TRUNC);
-            else
-                errno = error;
-        }
-    }
+    if (!name_is_standard_output)
+        return open_output(name, name_is_input);
+    output_fd = dup(STDOUT_FILENO);
     if (output_fd < 0)
-        fatal("\nCan't create output file `%s' : %s\n\n", name, std::strerror(errno));
+        cannot_create(name, errno);
 }
 
 void write_output(const void *bytes, std::size_t size)
@@ -163,14 +248,17 @@ void write_output(const void *bytes, std::size_t size)
 }
 
 // The new file takes the old one's name in one step, so that a signal or
-// SIGKILL leaves the old file or the new one, never a part of either. It is
-// not synced first: that would cost more than the conversion, and a file
-// system that writes a replacing file's data before the rename (ext4 by
-// default, btrfs) keeps that promise through a power cut as well.
+// SIGKILL leaves the old file or the new one, never a part of either. From
+// just before that step the signals stay blocked, so that a run they end
+// always left the old file. The file is not synced first: that would cost
+// more than the conversion, and a file system that writes a replacing
+// file's data before the rename (ext4 by default, btrfs) keeps that promise
+// through a power cut as well.
 void finish_output()
 {
     if (close(output_fd) != 0)
         write_failed();
+    sigprocmask(SIG_BLOCK, &terminating, nullptr);
     if (!temporary.empty()) {
         if (rename(temporary.c_str(), target.c_str()) != 0)
             write_failed();

@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string BANNER = "\t----------------------------------------------------------------\n"
-                           "\t       VARLEX 1.0 - TI-92 Graph Link Text Variable converter\n"
-                           "\t----------------------------------------------------------------\n"
-                           "\n";
-
 const std::string USAGE =
     "\n"
     "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -73,7 +75,310 @@ int exit_status(pid_t pid)
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
 }
 
+// A file's bytes with a variable's comment, which holds the date, blanked.
+std::string masked(std::string content)
+{
+    if (content.rfind("**TI", 0) == 0 && content.size() >= 0x3A)
+        std::fill_n(content.begin() + 0x12, 40, '.');
+    return content;
+}
+
+// Every entry below the folder: a file's masked bytes, a link's text after
+// "-> ", a folder as "/". Links are never followed.
+void snapshot(const fs::path &dir, const fs::path &prefix,
+              std::map<std::string, std::string> &entries)
+{
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        const fs::path name = prefix / entry.path().filename();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (fs::is_directory(status)) {
+            entries[name] = "/";
+            snapshot(entry.path(), name, entries);
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            entries[name] = masked(std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+}
+
+// The names whose entries differ between two snapshots, for a short report.
+std::string differences(const std::map<std::string, std::string> &found,
+                        const std::map<std::string, std::string> &expected)
+{
+    std::string names;
+    for (const auto &[name, content] : found)
+        if (!expected.contains(name) || expected.at(name) != content)
+            names += " " + name;
+    for (const auto &[name, content] : expected)
+        if (!found.contains(name))
+            names += " (missing) " + name;
+    return names;
+}
+
+// Sets a link protection of the system (fs.protected_*) and gives the old
+// value back.
+std::string set_protection(const std::string &name, const std::string &value)
+{
+    const std::string path = "/proc/sys/fs/protected_" + name;
+    std::string old;
+    std::ifstream(path) >> old;
+    std::ofstream(path) << value;
+    return old;
+}
+
 }  // namespace
+
+// What the world around a run can do to it, case by case: closed standard
+// descriptors, a file system out of inodes, signals that end the run or
+// come while the output is put in place, links planted by another user,
+// loops and long chains of links, pipes named by /dev/fd, a console that
+// cannot be written, and standard output appending to the input. Each case
+// checks the status, both streams and every entry of the folder: nothing
+// but what the case names changes, and no temporary file stays.
+TEST_F(Output, HostileConditionsKeepEveryPromise)
+{
+    const std::string note = masked(to_string(graph_link_file("note", "out")));
+    const std::string encoded =
+        BANNER + "Converting: TXT --> 92T ...done.\nTI-92 Text Variable is 11 bytes.\n";
+    const std::string decoded = BANNER + "Converting: 92T --> TXT ... done.\n";
+    const std::string console_full = "\nCan't write to the console : No space left on device\n\n";
+    const auto refused = [](const std::string &name, const std::string &why) {
+        return "\nCan't create output file `" + name + "' : " + why + "\n\n";
+    };
+    std::map<std::string, std::string> long_chain;
+    std::string chain_setup;
+    for (int i = 1; i <= 41; i++) {
+        const std::string link = 'l' + std::to_string(i - 1), next = 'l' + std::to_string(i);
+        long_chain[link] = "-> " + next;
+        chain_setup += "ln -s " + next + " " + link + "; ";
+    }
+    const std::string rename_delayed = "strace -o /dev/null -e "
+                                       "inject=rename,renameat,renameat2:delay_exit=1500000";
+
+    const struct {
+        const char *what;
+        std::string setup;    // shell commands in the folder, before the run
+        std::string command;  // bash, with $V for varlex
+        int status;
+        std::string out, err;
+        std::map<std::string, std::string> changed;  // entries beside the fixtures
+        bool needs_root = false;
+        bool link_protections = false;  // fs.protected_symlinks and _regular on
+        std::string teardown = "";
+    } cases[] = {
+        {"closed standard output names the null device",
+         "",
+         "$V in.txt /dev/stdout >&-",
+         0,
+         "",
+         encoded,
+         {}},
+        {"closed standard output and error",
+         "",
+         "$V in.txt out.92t >&- 2>&-",
+         0,
+         "",
+         "",
+         {{"out.92t", note}}},
+        {"closed standard input names the null device",
+         "",
+         "$V in.txt /dev/stdin <&-",
+         0,
+         encoded,
+         "",
+         {}},
+        {"no inode left for the temporary file",
+         "mkdir disk && mount -t tmpfs -o size=1m,nr_inodes=4 varlex-test disk && "
+         "printf old >disk/out.txt && touch disk/a disk/b",
+         "$V big.92t disk/out.txt",
+         1,
+         BANNER,
+         refused("disk/out.txt", "No space left on device"),
+         {{"disk", "/"}, {"disk/out.txt", "old"}, {"disk/a", ""}, {"disk/b", ""}},
+         true,
+         false,
+         "umount disk"},
+        {"SIGPIPE from a console pipe",
+         "printf old >out.txt",
+         "{ sleep 0.3; cat big.92t; } | $V /dev/stdin out.txt | true; exit ${PIPESTATUS[1]}",
+         128 + SIGPIPE,
+         "",
+         "",
+         {{"out.txt", "old"}}},
+        {"SIGXFSZ past the file size limit",
+         "printf old >out.txt",
+         "ulimit -f 20; $V big.92t out.txt",
+         128 + SIGXFSZ,
+         "",
+         "",
+         {{"out.txt", "old"}}},
+        // A background job starts with SIGINT ignored: SIGTERM stands in.
+        {"SIGTERM while the output is put in place",
+         "printf old >out.92t",
+         rename_delayed + " $V in.txt out.92t & until grep -q TI out.92t; do sleep 0.02; done; "
+                          "kill -TERM $(cat /proc/$!/task/$!/children); wait $!",
+         0,
+         encoded,
+         "",
+         {{"out.92t", note}}},
+        {"a link planted in a sticky folder to a private file",
+         "mkdir -m 1777 sticky && printf secret >private && chmod 600 private && "
+         "ln -s ../private sticky/evil && chown -h nobody sticky/evil",
+         "$V in.txt sticky/evil",
+         1,
+         BANNER,
+         refused("sticky/evil", "Permission denied"),
+         {{"sticky", "/"}, {"sticky/evil", "-> ../private"}, {"private", "secret"}},
+         true,
+         true},
+        {"a link planted in a sticky folder to a new name",
+         "mkdir -m 1777 sticky && ln -s ../new.92t sticky/evil && chown -h nobody sticky/evil",
+         "$V in.txt sticky/evil",
+         1,
+         BANNER,
+         refused("sticky/evil", "Permission denied"),
+         {{"sticky", "/"}, {"sticky/evil", "-> ../new.92t"}},
+         true,
+         true},
+        {"a file planted in a sticky folder",
+         "mkdir -m 1777 sticky && printf shared >sticky/shared.92t && "
+         "chown nobody sticky/shared.92t && chmod 666 sticky/shared.92t",
+         "$V in.txt sticky/shared.92t",
+         1,
+         BANNER,
+         refused("sticky/shared.92t", "Permission denied"),
+         {{"sticky", "/"}, {"sticky/shared.92t", "shared"}},
+         true},
+        {"a loop of links",
+         "ln -s b a && ln -s a b",
+         "$V in.txt a",
+         1,
+         BANNER,
+         refused("a", "Too many levels of symbolic links"),
+         {{"a", "-> b"}, {"b", "-> a"}}},
+        {"a chain of 41 links", chain_setup, "$V in.txt l0", 1, BANNER,
+         refused("l0", "Too many levels of symbolic links"), long_chain},
+        {"a pipe named by /dev/fd",
+         "",
+         "$V in.92t >(cat >received); s=$?; wait $!; exit $s",
+         0,
+         decoded,
+         "",
+         {{"received", "a text"}}},
+        {"standard error on a pipe as the output",
+         "",
+         "$V in.92t /dev/stderr 2> >(cat >received); s=$?; wait $!; exit $s",
+         0,
+         decoded,
+         "",
+         {{"received", "a text"}}},
+        {"help into a full console", "", "$V --help >/dev/full", 1, "", console_full, {}},
+        {"the version into a full console", "", "$V --version >/dev/full", 1, "", console_full, {}},
+        {"a conversion into a full console",
+         "printf old >out.92t",
+         "$V in.txt out.92t >/dev/full",
+         1,
+         "",
+         console_full,
+         {{"out.92t", "old"}}},
+        {"standard output appending to the input",
+         "",
+         "$V in.92t /dev/stdout >>in.92t",
+         1,
+         "",
+         BANNER + refused("/dev/stdout", "it is the input file"),
+         {}},
+    };
+
+    const std::map<std::string, std::string> fixtures = {
+        {"in.txt", "note"},
+        {"in.92t", to_string(graph_link_file("a text"))},
+        {"big.92t", to_string(large_variable(40000))},
+    };
+    for (const auto &c : cases) {
+        if (c.needs_root && geteuid() != 0) {
+            std::cout << "skipped, needs root: " << c.what << "\n";
+            continue;
+        }
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        for (const auto &[name, content] : fixtures)
+            write(name, content);
+        std::string old_symlinks, old_regular;
+        if (c.link_protections) {
+            old_symlinks = set_protection("symlinks", "1");
+            old_regular = set_protection("regular", "2");
+        }
+        const fs::path script = dir_.string() + ".sh";
+        std::ofstream(script) << "cd '" << dir_.string() << "' || exit 97\n"
+                              << c.setup << "\n[ $? = 0 ] || exit 97\n"
+                              << "V=" VARLEX_BINARY "\n"
+                              << "(" << c.command << ") >stdout 2>stderr\n";
+        const int raw = std::system(("bash '" + script.string() + "'").c_str());
+        if (c.link_protections) {
+            set_protection("symlinks", old_symlinks);
+            set_protection("regular", old_regular);
+        }
+        fs::remove(script);
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        ASSERT_NE(status, 97) << c.what << ": the case could not be set up";
+
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(read("stdout"), c.out) << c.what;
+        EXPECT_EQ(read("stderr"), c.err) << c.what;
+        std::map<std::string, std::string> expected;
+        for (const auto &[name, content] : fixtures)
+            expected[name] = masked(content);
+        for (const auto &[name, content] : c.changed)
+            expected[name] = content;
+        expected["stdout"] = read("stdout");
+        expected["stderr"] = read("stderr");
+        std::map<std::string, std::string> found;
+        snapshot(dir_, "", found);
+        EXPECT_EQ(differences(found, expected), "") << c.what;
+        if (!c.teardown.empty())
+            std::system(("cd '" + dir_.string() + "' && " + c.teardown).c_str());
+    }
+}
+
+// A signal at any moment of a run leaves the old output, with a status of
+// 128 + its number (or, before the output is made, the signal's own end),
+// or the whole new one with status 0.
+TEST_F(Output, SignalAtAnyMomentLeavesOldOrNew)
+{
+    write("in.92t", large_variable(4 << 20));
+    const std::string command =
+        "cd '" + dir_.string() + "' && exec " VARLEX_BINARY " in.92t out.txt >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string fresh = read("out.txt");
+    std::mt19937 random(20261223);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+    int interrupted = 0;
+    for (int i = 0; i < 40; i++) {
+        write("out.txt", "old contents"s);
+        const int signal_number = signals[random() % std::size(signals)];
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        kill(pid, signal_number);
+        const int status = exit_status(pid);
+        if (status == 0) {
+            EXPECT_TRUE(read("out.txt") == fresh) << i;
+        } else {
+            EXPECT_TRUE(status == 128 + signal_number || status == 1000 + signal_number)
+                << i << ": " << status;
+            EXPECT_EQ(read("out.txt"), "old contents") << i;
+            interrupted++;
+        }
+        EXPECT_EQ(files(), (std::vector<std::string>{"in.92t", "out.txt"})) << i;
+    }
+    EXPECT_GT(interrupted, 0);
+}
 
 // The signals that end a run remove the temporary file and give 128 + the
 // signal's number; SIGKILL can leave the temporary file, never a damaged
@@ -213,8 +518,8 @@ TEST_F(Output, FifoWaitsForItsReader)
               "done.\nTI-92 Text Variable is 21 bytes.\n");
 }
 
-// Memory stays bounded whatever the input: the peak resident size of runs
-// on large or endless inputs, from files and pipes.
+// Memory stays under 2 MiB whatever the input: the peak resident size of
+// runs on large or endless inputs, from files and pipes.
 TEST_F(Output, MemoryStaysBounded)
 {
     {
@@ -234,6 +539,8 @@ TEST_F(Output, MemoryStaysBounded)
         {"/dev/stdin blanks.txt /w", "(" + header + " && head -c 1G /dev/zero | tr '\\000' ' ')"},
         {"/dev/stdin word.txt /c", "(" + header + " && head -c 256M /dev/zero | tr '\\000' 'a')"},
         {"/dev/stdin word.92t /w", "head -c 256M /dev/zero | tr '\\000' 'a'"},
+        {"/dev/stdin signs.txt /c",
+         "(" + header + " && head -c 64M /dev/zero | tr '\\000' '\\275')"},
     };
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
@@ -246,7 +553,7 @@ TEST_F(Output, MemoryStaysBounded)
                                     VARLEX_BINARY " " + c.arguments + " >/dev/null 2>&1";
         std::system(command.c_str());
         const std::string peak = read("peak");  // a status line may come first
-        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)), 8 * 1024)
+        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)), 2 * 1024)
             << c.arguments;  // KiB
     }
     EXPECT_EQ(read("zero.92t").size(), 0x5B + 4);

@@ -34,6 +34,11 @@ inline std::string console_text(std::string text)
 }
 #endif
 
+const std::string BANNER = "\t----------------------------------------------------------------\n"
+                           "\t       VARLEX 1.0 - TI-92 Graph Link Text Variable converter\n"
+                           "\t----------------------------------------------------------------\n"
+                           "\n";
+
 struct outcome {
     int status;
     std::string out;
