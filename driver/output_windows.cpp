@@ -23,6 +23,9 @@ int output_fd = -1;
 std::wstring target;     // the file that the temporary file replaces
 std::wstring temporary;  // empty when writing directly
 const wchar_t *volatile temporary_to_remove = nullptr;
+// Set just before the replace call: a signal from then on is ignored, so
+// that a run it ends always left the old file.
+volatile std::sig_atomic_t committing = 0;
 
 // An open file cannot be removed on Windows: it is closed first.
 void remove_temporary()
@@ -37,12 +40,17 @@ void remove_temporary()
 
 extern "C" void on_signal(int signal_number)
 {
+    if (committing) {
+        std::signal(signal_number, on_signal);
+        return;
+    }
     remove_temporary();
     _exit(128 + signal_number);
 }
 
 // The names that open a device whatever the folder: NUL, CON, PRN, AUX,
-// COM1 to COM9 and LPT1 to LPT9, in any case and with any extension.
+// COM1 to COM9 and LPT1 to LPT9, in any case and with any extension, and
+// the console's own CONOUT$.
 bool is_device_name(const std::wstring &name)
 {
     const std::size_t slash = name.find_last_of(L"/\\:");
@@ -50,11 +58,25 @@ bool is_device_name(const std::wstring &name)
     base.resize(std::min(base.size(), base.find(L'.')));
     for (wchar_t &c : base)
         c = static_cast<wchar_t>(std::towupper(c));
-    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX")
+    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"CONOUT$")
         return true;
     return base.size() == 4 &&
            (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
            base[3] >= L'1' && base[3] <= L'9';
+}
+
+// A device, opened for reading too, as the console's buffer wants to be.
+// Returns -1 with errno set.
+int open_device(const std::wstring &name)
+{
+    const HANDLE device =
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+        errno = errno_of_last_error();
+        return -1;
+    }
+    return _open_osfhandle(reinterpret_cast<intptr_t>(device), _O_WRONLY | _O_BINARY);
 }
 
 // A new hidden-named file beside the target, created exclusively.
@@ -100,7 +122,7 @@ void create_output(const char *name, bool name_is_input, bool name_is_standard_o
         if (output_fd >= 0)
             _setmode(output_fd, _O_BINARY);
     } else if (is_device_name(target)) {
-        output_fd = _wopen(target.c_str(), _O_WRONLY | _O_BINARY);
+        output_fd = open_device(target);
     } else {
         output_fd = create_temporary();
         const int error = errno;
@@ -108,7 +130,9 @@ void create_output(const char *name, bool name_is_input, bool name_is_standard_o
         const bool writable =
             attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-        if (output_fd < 0 && writable && !name_is_input)
+        // Only a folder that refuses new files leads to writing in place;
+        // any other failure leaves the old output as it was.
+        if (output_fd < 0 && error == EACCES && writable && !name_is_input)
             output_fd = _wopen(target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
         else
             errno = error;
@@ -131,18 +155,31 @@ void write_output(const void *bytes, std::size_t size)
 }
 
 // The new file replaces the old one in one call, so that an interrupted run
-// leaves the old file or the new one, never a part of either.
+// leaves the old file or the new one, never a part of either. The replace
+// call refuses a read-only file: the attribute is taken off for it, and the
+// new file gets it again (put back on the old one if the call fails).
 void finish_output()
 {
     const int closed = _close(output_fd);
     output_fd = -1;
     if (closed != 0)
         write_failed();
-    if (!temporary.empty()) {
-        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-            errno = errno_of_last_error();
-            write_failed();
-        }
-        temporary_to_remove = nullptr;
+    committing = 1;
+    if (temporary.empty())
+        return;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool read_only =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (read_only)
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        errno = errno_of_last_error();
+        if (read_only)
+            SetFileAttributesW(target.c_str(), attributes);
+        write_failed();
     }
+    temporary_to_remove = nullptr;
+    if (read_only)
+        SetFileAttributesW(target.c_str(),
+                           GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
 }

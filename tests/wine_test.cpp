@@ -56,3 +56,33 @@ TEST_F(Windows, DevicesAreWrittenDirectly)
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "stderr", "stdout"}));
 }
+
+// A read-only output is replaced, as a 0444 file is elsewhere, and keeps
+// the attribute.
+TEST_F(Windows, ReadOnlyOutputKeepsItsAttribute)
+{
+    write("in.92t", graph_link_file("new text"));
+    write("ro.txt", "old"s);
+    std::filesystem::permissions(dir_ / "ro.txt", std::filesystem::perms::owner_read);
+    const outcome r = run("in.92t ro.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("ro.txt"), "new text");
+    EXPECT_EQ(std::filesystem::status(dir_ / "ro.txt").permissions() &
+                  std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+}
+
+// The console's CONOUT$ is written directly, as CON is; it exists only
+// where there is a console, so the run has a terminal of its own.
+TEST_F(Windows, ConsoleOutputIsWrittenDirectly)
+{
+    write("in.92t", graph_link_file("on the console"));
+    const std::string command = "cd '" + dir_.string() +
+                                "' && script -qec \"" VARLEX_BINARY
+                                " in.92t 'CONOUT\\$' 2>stderr\" /dev/null >terminal";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("stderr"), "");
+    EXPECT_NE(read("terminal").find("on the console"), std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.92t", "stderr", "terminal"}));
+}
