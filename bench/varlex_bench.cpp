@@ -62,7 +62,7 @@ encode_result encode_whole(encode_stream &stream, const bytes &text, conversion_
         if (!encode_part(stream,
                          byte_span(text).subspan(at, std::min(STREAM_PART, text.size() - at))))
             break;
-    return finish_encoding(stream, calculator::ti92, "bench", NOW);
+    return finish_encoding(stream, {calculator::ti92, MAIN_FOLDER, {'b', 'e', 'n', 'c', 'h'}}, NOW);
 }
 
 // The same text as a Graph Link variable, its line ends the calculator's.

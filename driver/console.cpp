@@ -41,6 +41,8 @@ constexpr const char *USAGE =
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
     "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
+    "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
+    "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
     "\n";
 
 constexpr const char *RULE = "\t----------------------------------------------------------------\n";

@@ -25,6 +25,7 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"
+#include "graphlink/names.h"
 
 namespace {
 
@@ -92,12 +93,23 @@ void convert_to_text(input_stream &input, byte_span head, const conversion_setti
     progress(" done.\n");
 }
 
+// The name warning, for a variable's name or folder that the calculator
+// would refuse, shown as the run writes calculator text.
+void warn_of_name(const name_field &name, const conversion_settings &settings)
+{
+    if (is_calculator_name(name))
+        return;
+    const std::string shown = name_text(name, settings);
+    warn("Warning: `%.*s' is not a valid variable name on the calculator\n", printed(shown),
+         shown.data());
+}
+
 // TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
 // as it is too long; the file is written whole once it is built.
 void convert_to_variable(input_stream &input, byte_span head, const conversion_settings &settings,
-                         calculator model, const char *output_name)
+                         const variable_label &label)
 {
-    const calculator_model &calc = model_of(model);
+    const calculator_model &calc = model_of(label.model);
     progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
     encode_stream stream;
     try {
@@ -107,7 +119,7 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
     }
     while (encode_part(stream, read_part(input, encode_buffer(stream), head)) && !input.ended) {
     }
-    const encode_result result = finish_encoding(stream, model, output_name, read_clock());
+    const encode_result result = finish_encoding(stream, label, read_clock());
     if (result.too_long)
         fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes).\n\n",
               printed(calc.name), calc.name.data());
@@ -121,18 +133,29 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
     if (result.zero_byte)
         warn("Warning: zero byte at offset %llu ends the text\n",
              static_cast<unsigned long long>(*result.zero_byte));
-    if (const auto name = variable_name(output_name); !is_calculator_name(name)) {
-        const std::string_view shown(reinterpret_cast<const char *>(name.data()),
-                                     std::find(name.begin(), name.end(), 0) - name.begin());
-        warn("Warning: `%.*s' is not a valid variable name on the calculator\n", printed(shown),
-             shown.data());
-    }
+    warn_of_name(label.name, settings);
+    if (label.folder != MAIN_FOLDER)
+        warn_of_name(label.folder, settings);
 
     write_output(result.file.data(), result.file.size());
     commit_output(input);
     progress("done.\n");
     progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
              static_cast<unsigned long long>(result.block_length));
+}
+
+// The model, folder and name of a new variable: from /m, /f and /n, else
+// from the output's name (its extension, the folder main, its stem).
+variable_label label_for(const run_options &options, std::string_view output_name)
+{
+    variable_label label;
+    label.model = options.model.value_or(calculator_for_name(output_name));
+    if (!options.folder_option.empty())
+        label.folder = option_name(options.folder_option, options.settings);
+    label.name = options.name_option.empty()
+                     ? name_from_text(variable_stem(output_name), options.settings)
+                     : option_name(options.name_option, options.settings);
+    return label;
 }
 
 // The whole run, on the command line's arguments in UTF-8 on Windows and as
@@ -171,6 +194,12 @@ int run(int argc, char *argv[])
             return EXIT_FAILURE;
         }
     }
+    // A name's length is known once the mapping, which any option may set, is.
+    if (const auto argument = invalid_name_option(options)) {
+        warn("\nInvalid argument: `%.*s'\n\n", printed(*argument), argument->data());
+        print_usage();
+        return EXIT_FAILURE;
+    }
 
     // Standard output that is the input file would write into what is
     // still to be read.
@@ -188,8 +217,7 @@ int run(int argc, char *argv[])
     if (const auto model = graph_link_calculator(head))
         convert_to_text(input, head, options.settings, model_of(*model));
     else
-        convert_to_variable(input, head, options.settings,
-                            options.model.value_or(calculator_for_name(output_name)), output_name);
+        convert_to_variable(input, head, options.settings, label_for(options, output_name));
     check_console();
     return EXIT_SUCCESS;
 }

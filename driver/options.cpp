@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "graphlink/names.h"
+
 namespace {
 
 bool is_space(char c)
@@ -59,14 +61,74 @@ bool apply_option(std::string_view argument, run_options &options)
         }
         return false;
     case 'm':
-        for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
-            if (rest == CALCULATORS[i].option) {
+        for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++) {
+            if (rest == MODEL_SPELLINGS[i].option) {
                 options.model = static_cast<calculator>(i);
                 return true;
             }
         }
         return false;
+    case 'n':
+        options.name_option = argument;
+        return true;
+    case 'f':
+        options.folder_option = argument;
+        return true;
     default:
         return false;
     }
+}
+
+std::optional<std::string_view> invalid_name_option(const run_options &options)
+{
+    for (std::string_view argument : {options.name_option, options.folder_option}) {
+        if (argument.empty())
+            continue;
+        const std::size_t size = calculator_name(argument.substr(2), options.settings).size();
+        if (size < 1 || size > VARIABLE_NAME_SIZE)
+            return argument;
+    }
+    return std::nullopt;
+}
+
+name_field option_name(std::string_view argument, const conversion_settings &settings)
+{
+    const std::vector<std::uint8_t> name = calculator_name(argument.substr(2), settings);
+    name_field field{};
+    std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+    return field;
+}
+
+namespace {
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+calculator calculator_for_name(std::string_view output_name)
+{
+    for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++)
+        if (ends_with_ignoring_case(output_name, MODEL_SPELLINGS[i].extension))
+            return static_cast<calculator>(i);
+    return calculator::ti92;
+}
+
+std::string_view variable_stem(std::string_view output_name)
+{
+    std::size_t start = 0;
+    if (const std::size_t colon = output_name.find(':'); colon != std::string_view::npos)
+        start = colon + 1;
+    if (const std::size_t slash = output_name.rfind('/'); slash != std::string_view::npos)
+        start = slash + 1;
+    if (const std::size_t backslash = output_name.rfind('\\');
+        backslash != std::string_view::npos && backslash >= start)
+        start = backslash + 1;
+    const std::string_view name = output_name.substr(start);
+    return name.substr(0, name.find('.'));
 }

@@ -1,6 +1,8 @@
-// The command-line options.
+// The command-line options, and what the output's name says where no option
+// does: the model and the variable's name.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -10,8 +12,39 @@
 struct run_options {
     conversion_settings settings;
     std::optional<calculator> model;  // /m; otherwise the output name's extension
+    std::string_view name_option;     // /nNAME as typed, or empty
+    std::string_view folder_option;   // /fFOLDER as typed, or empty
 };
 
-// Applies one option argument (/c, /u, /w, /wNNN, /mMODEL, each also with -) to
-// the options. Returns false, leaving them as they were, when it is no option.
+// How the command line names each model: the extension of its files and
+// the /m value.
+struct model_spelling {
+    std::string_view extension;
+    std::string_view option;
+};
+inline constexpr std::array<model_spelling, 4> MODEL_SPELLINGS = {{
+    {".92t", "92"},
+    {".89t", "89"},
+    {".9xt", "92p"},
+    {".v2t", "v200"},
+}};
+
+// Applies one option argument (/c, /u, /w, /wNNN, /mMODEL, /nNAME, /fFOLDER,
+// each also with -) to the options. Returns false, leaving them as they
+// were, when it is no option.
 bool apply_option(std::string_view argument, run_options &options);
+
+// The /n or /f argument whose name, mapped as the text is, is not 1 to 8
+// calculator characters; none when both are sound or absent.
+std::optional<std::string_view> invalid_name_option(const run_options &options);
+
+// The field that a sound /n or /f argument gives.
+name_field option_name(std::string_view argument, const conversion_settings &settings);
+
+// The calculator that an output file name's extension names, in any letter
+// case; the TI-92 for any other name.
+calculator calculator_for_name(std::string_view output_name);
+
+// The part of an output name that names the variable: behind the last "/"
+// or "\" (or the first ":"), up to the first ".".
+std::string_view variable_stem(std::string_view output_name);

@@ -275,37 +275,6 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
 
 }  // namespace
 
-// The name follows the last "/" or "\" (or the first ":"), up to the first ".".
-std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view output_name)
-{
-    std::size_t start = 0;
-    if (const std::size_t colon = output_name.find(':'); colon != std::string_view::npos)
-        start = colon + 1;
-    if (const std::size_t slash = output_name.rfind('/'); slash != std::string_view::npos)
-        start = slash + 1;
-    if (const std::size_t backslash = output_name.rfind('\\');
-        backslash != std::string_view::npos && backslash >= start)
-        start = backslash + 1;
-    std::string_view name = output_name.substr(start);
-    name = name.substr(0, std::min(name.find('.'), VARIABLE_NAME_SIZE));
-
-    std::array<std::uint8_t, VARIABLE_NAME_SIZE> field{};
-    std::copy(name.begin(), name.end(), field.begin());
-    return field;
-}
-
-bool is_calculator_name(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name)
-{
-    const auto letter = [](std::uint8_t b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; };
-    const std::size_t length =
-        static_cast<std::size_t>(std::find(name.begin(), name.end(), 0) - name.begin());
-    if (length == 0 || !letter(name[0]))
-        return false;
-    return std::all_of(name.begin() + 1, name.begin() + length, [&](std::uint8_t b) {
-        return letter(b) || (b >= '0' && b <= '9') || b == '_';
-    });
-}
-
 std::string converted_comment(const local_time &now)
 {
     char text[64];
@@ -455,7 +424,7 @@ bool encode_part(encode_stream &stream, byte_span part)
     return !stream.zero_byte && !stream.too_long;
 }
 
-encode_result finish_encoding(encode_stream &stream, calculator model, std::string_view output_name,
+encode_result finish_encoding(encode_stream &stream, const variable_label &label,
                               const local_time &now)
 {
     encode_result result;
@@ -472,8 +441,8 @@ encode_result finish_encoding(encode_stream &stream, calculator model, std::stri
     result.unmapped = stream.utf8.unmapped;
     result.block_length = stream.text_size + BLOCK_OVERHEAD;
     const std::size_t file_length = variable_file_length(stream.text_size);
-    frame_variable_file({stream.file.get(), file_length}, stream.text_size, model,
-                        variable_name(output_name), converted_comment(now));
+    frame_variable_file({stream.file.get(), file_length}, stream.text_size, label,
+                        converted_comment(now));
     result.file = {stream.file.get(), file_length};
     return result;
 }

@@ -57,13 +57,6 @@ struct encode_result {
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
 };
 
-// The variable name that an output file name gives.
-std::array<std::uint8_t, VARIABLE_NAME_SIZE> variable_name(std::string_view output_name);
-
-// True when the calculator takes the name (zero-filled): a letter, then
-// letters, digits and underscores.
-bool is_calculator_name(std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name);
-
 // The 40-character comment that dates the file.
 std::string converted_comment(const local_time &now);
 
@@ -79,6 +72,7 @@ std::span<std::uint8_t> encode_buffer(encode_stream &stream);
 bool encode_part(encode_stream &stream, byte_span part);
 
 // Once the input has ended (or encode_part said so): the whole Graph Link
-// file, which lives in the stream's buffer, or too_long.
-encode_result finish_encoding(encode_stream &stream, calculator model, std::string_view output_name,
+// file for the labelled variable, which lives in the stream's buffer, or
+// too_long.
+encode_result finish_encoding(encode_stream &stream, const variable_label &label,
                               const local_time &now);

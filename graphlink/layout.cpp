@@ -39,13 +39,6 @@ void write_le32(std::uint8_t *out, std::uint32_t value)
     write_le16(out + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace
 
 const calculator_model &model_of(calculator c)
@@ -64,16 +57,59 @@ std::optional<calculator> graph_link_calculator(byte_span data)
     return std::nullopt;
 }
 
-calculator calculator_for_name(std::string_view output_name)
+std::size_t entry_count(const graph_link_header &header)
 {
-    for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
-        const std::string_view extension = CALCULATORS[i].extension;
-        if (output_name.size() >= extension.size() &&
-            equal_ignoring_case(output_name.substr(output_name.size() - extension.size()),
-                                extension))
-            return static_cast<calculator>(i);
+    std::size_t count = header.variables.size();
+    for (std::size_t i = 0; header.group && i < header.variables.size(); i++)
+        if (i == 0 || header.variables[i].folder != header.variables[i - 1].folder)
+            count++;
+    return count;
+}
+
+namespace {
+
+// One entry of the table: offset (4), name (8), type (1), then two bytes
+// that are the attribute and 00 for a variable, the count for a folder.
+void write_entry(std::uint8_t *entry, std::uint32_t offset, const name_field &name,
+                 std::uint8_t type, std::uint8_t attribute, std::uint16_t count)
+{
+    write_le32(entry, offset);                                // +0
+    std::copy(name.begin(), name.end(), entry + 4);           // +4
+    entry[12] = type;                                         // +12
+    entry[13] = attribute;                                    // +13
+    write_le16(entry + 14, type == FOLDER_TYPE ? count : 0);  // +14
+}
+
+}  // namespace
+
+void write_header(const graph_link_header &header, std::span<std::uint8_t> out)
+{
+    const std::size_t entries = entry_count(header);
+    std::uint8_t *const f = out.data();
+    std::fill(f, f + header_size(entries), 0);
+    const signature_bytes &signature = model_of(header.model).written_signature;
+    std::copy(signature.begin(), signature.end(), f + SIGNATURE_OFFSET);          // 0x00
+    std::copy(header.folder.begin(), header.folder.end(), f + FOLDER_OFFSET);     // 0x0A
+    std::copy(header.comment.begin(), header.comment.end(), f + COMMENT_OFFSET);  // 0x12
+    write_le16(f + VARIABLE_COUNT_OFFSET, static_cast<std::uint16_t>(entries));   // 0x3A
+    std::uint8_t *entry = f + ENTRIES_OFFSET;                                     // 0x3C
+    const std::vector<variable_entry> &variables = header.variables;
+    for (std::size_t i = 0; i < variables.size(); i++) {
+        const variable_entry &v = variables[i];
+        if (header.group && (i == 0 || v.folder != variables[i - 1].folder)) {
+            std::size_t in_folder = 1;
+            while (i + in_folder < variables.size() && variables[i + in_folder].folder == v.folder)
+                in_folder++;
+            write_entry(entry, v.block_offset, v.folder, FOLDER_TYPE, 0,
+                        static_cast<std::uint16_t>(in_folder));
+            entry += ENTRY_SIZE;
+        }
+        write_entry(entry, v.block_offset, v.name, v.type, v.attribute, 0);
+        entry += ENTRY_SIZE;
     }
-    return calculator::ti92;
+    write_le32(entry, header.file_length);  // 0x3C + 16·N
+    entry[4] = 0xA5;
+    entry[5] = 0x5A;
 }
 
 std::uint16_t text_checksum(byte_span bytes)
@@ -167,26 +203,22 @@ std::size_t find_text_end(byte_span bytes)
     return zero == nullptr ? bytes.size() : static_cast<const std::uint8_t *>(zero) - bytes.data();
 }
 
-void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size, calculator model,
-                         std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,
-                         std::string_view comment)
+void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
+                         const variable_label &label, std::string_view comment)
 {
     const std::size_t length = variable_file_length(text_size);
     std::uint8_t *const f = file.data();
-    std::fill(f, f + BLOCK_OFFSET, 0);
-
-    const signature_bytes &signature = model_of(model).written_signature;
-    std::copy(signature.begin(), signature.end(), f + SIGNATURE_OFFSET);  // 0x00
-    std::memcpy(f + FOLDER_OFFSET, "main", 4);  // 0x0A, zero-filled to 8 bytes
-    std::memcpy(f + COMMENT_OFFSET, comment.data(),
-                std::min(comment.size(), COMMENT_SIZE));                     // 0x12
-    write_le16(f + VARIABLE_COUNT_OFFSET, 1);                                // 0x3A
-    write_le32(f + DATA_OFFSET_OFFSET, 0x52);                                // 0x3C
-    std::copy(name.begin(), name.end(), f + NAME_OFFSET);                    // 0x40
-    f[TYPE_OFFSET] = 0x0B;                                                   // 0x48
-    write_le32(f + FILE_LENGTH_OFFSET, static_cast<std::uint32_t>(length));  // 0x4C
-    f[MARKER_OFFSET] = 0xA5;                                                 // 0x50
-    f[MARKER_OFFSET + 1] = 0x5A;
+    graph_link_header header;
+    header.model = label.model;
+    header.folder = label.folder;
+    std::copy_n(comment.begin(), std::min(comment.size(), COMMENT_SIZE), header.comment.begin());
+    header.file_length = static_cast<std::uint32_t>(length);
+    variable_entry variable;
+    variable.name = label.name;
+    variable.block_offset = SINGLE_BLOCK_OFFSET;
+    header.variables.push_back(variable);
+    write_header(header, file);                               // 0x00 to 0x52
+    std::fill(f + SINGLE_BLOCK_OFFSET, f + BLOCK_OFFSET, 0);  // 0x52
 
     std::uint8_t *const block = f + BLOCK_OFFSET;  // 0x56
     write_be16(block, static_cast<std::uint16_t>(text_size + 5));

@@ -1,19 +1,30 @@
-// The Graph Link text-variable file of the TI-92 family: its models, its
-// layout, checksum and checks. Every byte outside the text is read and
-// written here.
+// The Graph Link file of the TI-92 family: its models, its header, the
+// checksum and the checks. Every byte outside the text is read and written
+// here. All header numbers are low byte first.
 //
-//   offset  size  field
-//   0x00      10  signature: eight bytes that name the model, then 01 00
-//   0x0A       8  folder "main", zero-filled
-//   0x12      40  comment
-//   0x3A       2  number of variables, 1, low byte first
-//   0x3C       4  offset of the data section, 0x52, low byte first
-//   0x40       8  variable name, zero-filled
-//   0x48       4  type 0x0B (text), then 00 00 00
-//   0x4C       4  file length, low byte first
-//   0x50       2  A5 5A
-//   0x52       4  zeros
-//   0x56       L  variable block, for a text of n bytes (L = n + 7):
+//   offset    size  field
+//   0x00        10  signature: eight bytes that name the model, then 01 00
+//   0x0A         8  folder (a group's default folder), zero-filled
+//   0x12        40  comment
+//   0x3A         2  N, the number of entries
+//   0x3C      16·N  entries: a variable's is its block's offset (4), name (8,
+//                   zero-filled), type (1), attribute (1), 00 00; a folder's
+//                   (groups only) is the next variable's block offset (4),
+//                   folder name (8), type 0x1F, 00, its number of variables
+//                   (2), and the variable entries behind it are its own
+//   0x3C+16·N    4  file length
+//   +4           2  A5 5A
+//   then            one block per variable, in entry order: 4 zeros, the
+//                   variable's data, a checksum of the data (2)
+//
+// A file of one text variable, N = 1:
+//   0x3C         4  the block's offset, 0x52
+//   0x40         8  variable name
+//   0x48         1  type 0x0B (text); 0x49 the attribute, then 00 00
+//   0x4C         4  file length
+//   0x50         2  A5 5A
+//   0x52         4  zeros
+//   0x56         L  variable block, for a text of n bytes (L = n + 7):
 //   0x56       2    size S = n + 5, high byte first
 //   0x58       2    00 01
 //   0x5A       1    attribute of the first line, 0x20
@@ -36,16 +47,21 @@ inline constexpr std::size_t SIGNATURE_OFFSET = 0x00;
 inline constexpr std::size_t FOLDER_OFFSET = 0x0A;
 inline constexpr std::size_t COMMENT_OFFSET = 0x12;
 inline constexpr std::size_t VARIABLE_COUNT_OFFSET = 0x3A;
-inline constexpr std::size_t DATA_OFFSET_OFFSET = 0x3C;
-inline constexpr std::size_t NAME_OFFSET = 0x40;
-inline constexpr std::size_t TYPE_OFFSET = 0x48;
 inline constexpr std::size_t FILE_LENGTH_OFFSET = 0x4C;
-inline constexpr std::size_t MARKER_OFFSET = 0x50;
 inline constexpr std::size_t BLOCK_OFFSET = 0x56;
 inline constexpr std::size_t TEXT_OFFSET = 0x5B;
 
+inline constexpr std::size_t ENTRIES_OFFSET = 0x3C;
+inline constexpr std::size_t ENTRY_SIZE = 16;
+// The single variable's block, behind its one entry.
+inline constexpr std::size_t SINGLE_BLOCK_OFFSET = 0x52;
+
 inline constexpr std::size_t COMMENT_SIZE = 40;
 inline constexpr std::size_t VARIABLE_NAME_SIZE = 8;
+
+// The types of entries.
+inline constexpr std::uint8_t TEXT_TYPE = 0x0B;
+inline constexpr std::uint8_t FOLDER_TYPE = 0x1F;
 // Block bytes around the text: size, 00 01, attribute, and the closing 00 E0.
 inline constexpr std::size_t BLOCK_OVERHEAD = 7;
 inline constexpr std::size_t CHECKSUM_SIZE = 2;
@@ -79,17 +95,15 @@ struct calculator_model {
     std::string_view file_kind;         // in messages: "89T"
     signature_bytes signature;          // read at 0x00: the file is this model's
     signature_bytes written_signature;  // written at 0x00 for it
-    std::string_view extension;         // of the files written for it
-    std::string_view option;            // the /m value that names it
 };
 
 // A Voyage 200 file is written as link programs write it, with the TI-92
 // Plus signature, so that every link program takes it.
 inline constexpr std::array<calculator_model, 4> CALCULATORS = {{
-    {"TI-92", "92T", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE, ".92t", "92"},
-    {"TI-89", "89T", make_signature("**TI89**"), make_signature("**TI89**"), ".89t", "89"},
-    {"TI-92 Plus", "9XT", make_signature("**TI92P*"), make_signature("**TI92P*"), ".9xt", "92p"},
-    {"Voyage 200", "V2T", make_signature("**V200**"), make_signature("**TI92P*"), ".v2t", "v200"},
+    {"TI-92", "92T", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE},
+    {"TI-89", "89T", make_signature("**TI89**"), make_signature("**TI89**")},
+    {"TI-92 Plus", "9XT", make_signature("**TI92P*"), make_signature("**TI92P*")},
+    {"Voyage 200", "V2T", make_signature("**V200**"), make_signature("**TI92P*")},
 }};
 
 const calculator_model &model_of(calculator c);
@@ -97,9 +111,46 @@ const calculator_model &model_of(calculator c);
 // The calculator whose signature the data begins with.
 std::optional<calculator> graph_link_calculator(byte_span data);
 
-// The calculator that an output file name's extension names, in any letter
-// case; the TI-92 for any other name.
-calculator calculator_for_name(std::string_view output_name);
+// A name or folder field: calculator bytes, zero-filled.
+using name_field = std::array<std::uint8_t, VARIABLE_NAME_SIZE>;
+
+// The folder a new variable goes to unless another is named.
+inline constexpr name_field MAIN_FOLDER = {'m', 'a', 'i', 'n', 0, 0, 0, 0};
+
+// A variable of the file, as its entry and its folder's entry tell.
+struct variable_entry {
+    name_field folder{};             // a single file's: the header's at 0x0A
+    name_field name{};               // entry +4
+    std::uint8_t type = TEXT_TYPE;   // entry +12
+    std::uint8_t attribute = 0;      // entry +13: 0 none, 1 locked, 2 or 3 archived
+    std::uint32_t block_offset = 0;  // entry +0: where its block begins
+    std::uint32_t block_size = 0;    // the block's bytes, zeros and checksum included
+};
+
+// The header of a Graph Link file as a value. A file of one variable holds
+// its folder at 0x0A; a group (group set) holds a folder entry in front of
+// each folder's variables, and its default folder at 0x0A.
+struct graph_link_header {
+    calculator model = calculator::ti92;
+    name_field folder = MAIN_FOLDER;
+    std::array<std::uint8_t, COMMENT_SIZE> comment{};
+    bool group = false;
+    std::vector<variable_entry> variables;
+    std::uint32_t file_length = 0;  // as stored
+};
+
+// The header's size for N entries: through the A5 5A marker.
+constexpr std::size_t header_size(std::size_t entries)
+{
+    return ENTRIES_OFFSET + ENTRY_SIZE * entries + 4 + 2;
+}
+
+// The number of entries that a group's header holds: its variables and one
+// folder entry for each run of variables of one folder.
+std::size_t entry_count(const graph_link_header &header);
+
+// Writes the header: header_size(entry_count(header)) bytes.
+void write_header(const graph_link_header &header, std::span<std::uint8_t> out);
 
 // Sum of the bytes modulo 65536.
 std::uint16_t text_checksum(byte_span bytes);
@@ -135,9 +186,15 @@ constexpr std::size_t variable_file_length(std::size_t text_size)
     return BLOCK_OFFSET + text_size + BLOCK_OVERHEAD + CHECKSUM_SIZE;
 }
 
+// What a new single-variable file says of its variable.
+struct variable_label {
+    calculator model = calculator::ti92;
+    name_field folder = MAIN_FOLDER;
+    name_field name{};
+};
+
 // Lays out the file around the calculator text of text_size bytes that
 // stands at TEXT_OFFSET in file: the header, the block's frame and the
 // checksum. file must hold variable_file_length(text_size) bytes.
-void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size, calculator model,
-                         std::span<const std::uint8_t, VARIABLE_NAME_SIZE> name,
-                         std::string_view comment);
+void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
+                         const variable_label &label, std::string_view comment);

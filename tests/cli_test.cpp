@@ -30,6 +30,8 @@ const std::string USAGE =
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
     "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
+    "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
+    "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
     "\n";
 
 using Cli = VarlexFolder;
@@ -390,4 +392,57 @@ TEST_F(Cli, Utf8TextBothWays)
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.err, "");
     EXPECT_EQ(read("back.txt"), "α ≤ β\r\n?? ? ok");
+}
+
+// /n and /f name the variable and its folder, mapped as the text is; a name
+// from the output's name is mapped alike. The calculator's own letters make
+// valid names; the warning shows a name as the run writes text.
+TEST_F(Cli, NamesAndFoldersOfYourChoosing)
+{
+    write("in.txt", "abc"s);
+    const struct {
+        std::string arguments;
+        std::string output;
+        std::string name, folder;  // the fields at 0x40 and 0x0A
+        std::string warning;
+    } cases[] = {
+        {"in.txt out.89t /nmy_notes /fwork", "out.89t", "my_notes", "work\0\0\0\0"s, ""},
+        {"in.txt /dev/null /nx", "", "", "", ""},
+        {"in.txt out.92t /n2nd", "out.92t", "2nd\0\0\0\0\0"s, "main\0\0\0\0"s,
+         "Warning: `2nd' is not a valid variable name on the calculator\n"},
+        {"in.txt out.92t '/nmy notes'", "out.92t", "my notes", "main\0\0\0\0"s,
+         "Warning: `my notes' is not a valid variable name on the calculator\n"},
+        {"in.txt out.92t /u /nÜbung /fαβ", "out.92t",
+         "\xDC"
+         "bung\0\0\0"s,
+         "\x80\x81\0\0\0\0\0\0"s, ""},
+        {"in.txt Übung.92t /u", "Übung.92t",
+         "\xDC"
+         "bung\0\0\0"s,
+         "main\0\0\0\0"s, ""},
+        {"in.txt aaaaaaaÜ.92t", "aaaaaaaÜ.92t", "aaaaaaa\0"s, "main\0\0\0\0"s, ""},
+        {"in.txt out.92t /u '/n2 π'", "out.92t", "2 \x8C\0\0\0\0\0"s, "main\0\0\0\0"s,
+         "Warning: `2 π' is not a valid variable name on the calculator\n"},
+    };
+    for (const auto &c : cases) {
+        const outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments;
+        EXPECT_EQ(r.err, c.warning) << c.arguments;
+        if (c.output.empty())
+            continue;
+        const std::string file = read(c.output);
+        ASSERT_EQ(file.size(), 0x5B + 3 + 4u) << c.arguments;
+        EXPECT_EQ(file.substr(0x40, 8), c.name) << c.arguments;
+        EXPECT_EQ(file.substr(0x0A, 8), c.folder) << c.arguments;
+    }
+
+    write("out.92t", "old"s);
+    for (const char *option : {"/n", "/nverylongname", "/f", "-fninechars", "/u /nΔΔΔΔΔΔΔΔΔ"}) {
+        const outcome r = run("in.txt out.92t "s + option);
+        const std::string argument = std::string(option).substr(std::string(option).rfind(' ') + 1);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.out, BANNER + USAGE) << option;
+        EXPECT_EQ(r.err, "\nInvalid argument: `" + argument + "'\n\n") << option;
+        EXPECT_EQ(read("out.92t"), "old") << option;
+    }
 }

@@ -171,30 +171,6 @@ TEST(EncodeText, TextsBeyond65530BytesAreRefused)
     EXPECT_TRUE(cut.file.empty());
 }
 
-TEST(VariableName, FollowsTheLastSeparatorAndStopsAtADot)
-{
-    struct {
-        std::string_view output_name;
-        std::string_view expected;  // eight bytes
-    } cases[] = {
-        {"C:\\TI\\NOTES.TXT", "NOTES\0\0\0"sv},
-        {"memo", "memo\0\0\0\0"sv},
-        {"a.b.c", "a\0\0\0\0\0\0\0"sv},
-        {"verylongname.txt", "verylong"},
-        {"dir/sub/file.92t", "file\0\0\0\0"sv},
-        {"a/b:c", "b:c\0\0\0\0\0"sv},
-        {"x:\\a/b\\c", "c\0\0\0\0\0\0\0"sv},
-        {"a\\b:c", "c\0\0\0\0\0\0\0"sv},
-        {"dir/", "\0\0\0\0\0\0\0\0"sv},
-        {".hidden", "\0\0\0\0\0\0\0\0"sv},
-        {"", "\0\0\0\0\0\0\0\0"sv},
-    };
-    for (const auto &c : cases) {
-        const auto field = variable_name(c.output_name);
-        EXPECT_EQ(std::string(field.begin(), field.end()), c.expected) << c.output_name;
-    }
-}
-
 TEST(ConvertedComment, IsFortyCharactersMonthFirst)
 {
     EXPECT_EQ(converted_comment(SUMMER_1998), "Converted by VARLEX: 06.21.1998 14:05   ");

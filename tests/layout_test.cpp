@@ -58,22 +58,6 @@ TEST(GraphLinkCalculator, NeedsAllTenSignatureBytesOfAModel)
         EXPECT_EQ(graph_link_calculator(to_bytes(other)), std::nullopt) << other;
 }
 
-TEST(CalculatorForName, TakesTheExtensionInAnyCase)
-{
-    const struct {
-        std::string_view name;
-        calculator model;
-    } cases[] = {
-        {"notes.89t", calculator::ti89},     {"NOTES.89T", calculator::ti89},
-        {"a/b.9Xt", calculator::ti92_plus},  {"x.v2T", calculator::voyage_200},
-        {"notes.92t", calculator::ti92},     {"notes.txt", calculator::ti92},
-        {"notes", calculator::ti92},         {"89t", calculator::ti92},
-        {"notes.89t.txt", calculator::ti92}, {".v2t", calculator::voyage_200},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(calculator_for_name(c.name), c.model) << c.name;
-}
-
 TEST(ValidateVariableFile, SoundFilePassesAllChecks)
 {
     EXPECT_TRUE(reasons_for(graph_link_file("")).empty());
@@ -172,7 +156,10 @@ TEST(FrameVariableFile, LaysOutEveryField)
     for (const auto &c : cases) {
         bytes file(variable_file_length(3), 0xEE);
         std::copy_n("abc", 3, file.begin() + 0x5B);
-        frame_variable_file(file, 3, c.model, name, comment);
+        variable_label label;
+        label.model = c.model;
+        std::copy_n(name, 8, label.name.begin());
+        frame_variable_file(file, 3, label, comment);
         bytes expected = graph_link_file("abc", "notes", c.signature);
         std::copy(comment.begin(), comment.end(), expected.begin() + 0x12);
         EXPECT_EQ(file, expected) << c.signature;

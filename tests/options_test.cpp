@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/options.h"
+#include "graphlink/names.h"
+
+using namespace std::literals;
 
 TEST(ApplyOption, AcceptsOnlyTheListedForms)
 {
@@ -91,4 +94,45 @@ TEST(ApplyOption, ModelOptionsNameACalculator)
     EXPECT_EQ(o.model, calculator::ti92_plus);
     EXPECT_FALSE(apply_option("/mx", o));
     EXPECT_EQ(o.model, calculator::ti92_plus);
+}
+
+TEST(CalculatorForName, TakesTheExtensionInAnyCase)
+{
+    const struct {
+        std::string_view name;
+        calculator model;
+    } cases[] = {
+        {"notes.89t", calculator::ti89},     {"NOTES.89T", calculator::ti89},
+        {"a/b.9Xt", calculator::ti92_plus},  {"x.v2T", calculator::voyage_200},
+        {"notes.92t", calculator::ti92},     {"notes.txt", calculator::ti92},
+        {"notes", calculator::ti92},         {"89t", calculator::ti92},
+        {"notes.89t.txt", calculator::ti92}, {".v2t", calculator::voyage_200},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(calculator_for_name(c.name), c.model) << c.name;
+}
+
+// The variable's name from the output's name, without a mapping.
+TEST(VariableStem, FollowsTheLastSeparatorAndStopsAtADot)
+{
+    struct {
+        std::string_view output_name;
+        std::string_view expected;  // eight bytes
+    } cases[] = {
+        {"C:\\TI\\NOTES.TXT", "NOTES\0\0\0"sv},
+        {"memo", "memo\0\0\0\0"sv},
+        {"a.b.c", "a\0\0\0\0\0\0\0"sv},
+        {"verylongname.txt", "verylong"},
+        {"dir/sub/file.92t", "file\0\0\0\0"sv},
+        {"a/b:c", "b:c\0\0\0\0\0"sv},
+        {"x:\\a/b\\c", "c\0\0\0\0\0\0\0"sv},
+        {"a\\b:c", "c\0\0\0\0\0\0\0"sv},
+        {"dir/", "\0\0\0\0\0\0\0\0"sv},
+        {".hidden", "\0\0\0\0\0\0\0\0"sv},
+        {"", "\0\0\0\0\0\0\0\0"sv},
+    };
+    for (const auto &c : cases) {
+        const auto field = name_from_text(variable_stem(c.output_name), {});
+        EXPECT_EQ(std::string(field.begin(), field.end()), c.expected) << c.output_name;
+    }
 }

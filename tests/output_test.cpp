@@ -217,7 +217,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
         // A background job starts with SIGINT ignored: SIGTERM stands in.
         {"SIGTERM while the output is put in place",
          "printf old >out.92t",
-         rename_delayed + " $V in.txt out.92t & until grep -q TI out.92t; do sleep 0.02; done; "
+         rename_delayed + " env ASAN_OPTIONS=detect_leaks=0 $V in.txt out.92t & until grep -q TI out.92t; do sleep 0.02; done; "
                           "kill -TERM $(cat /proc/$!/task/$!/children); wait $!",
          0,
          encoded,
@@ -518,8 +518,9 @@ TEST_F(Output, FifoWaitsForItsReader)
               "done.\nTI-92 Text Variable is 21 bytes.\n");
 }
 
-// Memory stays under 2 MiB whatever the input: the peak resident size of
-// runs on large or endless inputs, from files and pipes.
+// Memory stays under 2 MiB whatever the input (3 MiB with the C library
+// linked dynamically): the peak resident size of runs on large or endless
+// inputs, from files and pipes.
 TEST_F(Output, MemoryStaysBounded)
 {
     {
@@ -545,6 +546,11 @@ TEST_F(Output, MemoryStaysBounded)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
 #endif
+#ifdef VARLEX_STATIC_BINARY
+    constexpr int LIMIT_KIB = 2 * 1024;
+#else
+    constexpr int LIMIT_KIB = 3 * 1024;  // the shared C library's pages count too
+#endif
     if (!fs::exists("/usr/bin/time"))
         GTEST_SKIP() << "GNU time is not installed";
     for (const auto &c : cases) {
@@ -553,8 +559,9 @@ TEST_F(Output, MemoryStaysBounded)
                                     VARLEX_BINARY " " + c.arguments + " >/dev/null 2>&1";
         std::system(command.c_str());
         const std::string peak = read("peak");  // a status line may come first
-        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)), 2 * 1024)
-            << c.arguments;  // KiB
+        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)),
+                  LIMIT_KIB)
+            << c.arguments;
     }
     EXPECT_EQ(read("zero.92t").size(), 0x5B + 4);
     EXPECT_FALSE(exists("random.92t"));

@@ -80,7 +80,10 @@ inline encoded encode_text(byte_span text, const conversion_settings &settings,
         if (!more)
             break;
     }
-    const encode_result r = finish_encoding(stream, model, name, now);
+    variable_label label;
+    label.model = model;
+    std::copy_n(name.begin(), std::min(name.size(), label.name.size()), label.name.begin());
+    const encode_result r = finish_encoding(stream, label, now);
     out.file.assign(r.file.begin(), r.file.end());
     out.block_length = r.block_length;
     out.too_long = r.too_long;

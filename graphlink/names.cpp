@@ -1,0 +1,86 @@
+#include "names.h"
+
+#include <algorithm>
+
+#include "decode.h"
+#include "encode.h"
+#include "unicode.h"
+
+std::vector<std::uint8_t> calculator_name(std::string_view text,
+                                          const conversion_settings &settings)
+{
+    std::vector<std::uint8_t> name(text.begin(), text.end());
+    if (settings.utf8) {
+        utf8_reader reader;
+        name.resize(read_utf8(reader, name.data(), name.size(), true).written);
+    } else if (uses_code_page_437(settings)) {
+        for (std::uint8_t &byte : name)
+            byte = text_to_calc[byte];
+    }
+    return name;
+}
+
+namespace {
+
+// Whether the text is well-formed UTF-8 with a character of two bytes or more.
+bool holds_utf8(std::string_view text)
+{
+    std::vector<std::uint8_t> copy(text.begin(), text.end());
+    utf8_reader reader;
+    const std::size_t characters = read_utf8(reader, copy.data(), copy.size(), true).written;
+    return reader.invalid == 0 && characters < text.size();
+}
+
+}  // namespace
+
+name_field name_from_text(std::string_view text, const conversion_settings &settings)
+{
+    if (!settings.utf8 && text.size() > VARIABLE_NAME_SIZE && holds_utf8(text)) {
+        std::size_t cut = VARIABLE_NAME_SIZE;
+        while (cut > 0 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80)
+            cut--;
+        text = text.substr(0, cut);
+    }
+    const std::vector<std::uint8_t> name = calculator_name(text, settings);
+    name_field field{};
+    std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+    return field;
+}
+
+std::string name_text(const name_field &name, const conversion_settings &settings)
+{
+    const text_table *const table = settings.utf8                  ? &calc_to_utf8
+                                    : uses_code_page_437(settings) ? &calc_to_text
+                                                                   : nullptr;
+    std::string text;
+    for (std::uint8_t byte : name) {
+        if (byte == 0)
+            break;
+        if (table != nullptr)
+            text += (*table)[byte].view();
+        else
+            text += static_cast<char>(byte);
+    }
+    return text;
+}
+
+bool is_calculator_letter(std::uint8_t byte)
+{
+    if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')
+        return true;
+    const char32_t c = calc_to_unicode[byte];
+    const bool latin = c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7;
+    const bool greek = c >= 0x0391 && c <= 0x03C9 && c != 0x03C0;
+    return latin || greek;
+}
+
+bool is_calculator_name(const name_field &name)
+{
+    const std::size_t length =
+        static_cast<std::size_t>(std::find(name.begin(), name.end(), 0) - name.begin());
+    if (length == 0 || !is_calculator_letter(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.begin() + length, [](std::uint8_t b) {
+        return is_calculator_letter(b) || (b >= '0' && b <= '9') || b == '_';
+    });
+}
