@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/console.h"
+#include "driver/groups.h"
 #include "driver/input.h"
 #include "driver/options.h"
 #include "driver/output.h"
@@ -36,12 +37,6 @@ local_time read_clock()
     if (t == nullptr)
         return {1, 1, 1970, 0, 0};
     return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
-}
-
-// The length of a text for printf's %.*s.
-int printed(std::string_view text)
-{
-    return static_cast<int>(text.size());
 }
 
 void write_text(std::span<const char> text)
@@ -144,6 +139,28 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
              static_cast<unsigned long long>(result.block_length));
 }
 
+// Reads the rest of a Graph Link file's header behind its signature in
+// head: the entry count, then the entries. A file of more entries than may
+// be read, or a calculator backup, ends the run.
+void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
+{
+    const auto read_to = [&](std::size_t size) {
+        const std::size_t had = head.size();
+        if (size <= had)
+            return;
+        head.resize(size);
+        head.resize(had + read_input(input, std::span(head).subspan(had)));
+    };
+    read_to(ENTRIES_OFFSET);
+    const std::size_t entries = stored_entry_count(head);
+    if (entries > MAX_ENTRIES)
+        fatal("\nThe file has %zu entries; at most %zu can be read.\n\n", entries, MAX_ENTRIES);
+    read_to(header_size(std::max<std::size_t>(entries, 1)));
+    if (entries == 1 && head.size() > ENTRIES_OFFSET + 12 &&
+        head[ENTRIES_OFFSET + 12] == BACKUP_TYPE)
+        fatal("\nThe file is a calculator backup, which holds no variable to convert.\n\n");
+}
+
 // The model, folder and name of a new variable: from /m, /f and /n, else
 // from the output's name (its extension, the folder main, its stem).
 variable_label label_for(const run_options &options, std::string_view output_name)
@@ -209,12 +226,19 @@ int run(int argc, char *argv[])
 
     // The first bytes are read before the output is created, so that an
     // input that cannot be read leaves the output alone; they tell the
-    // direction.
-    std::uint8_t first[SIGNATURE_SIZE];
-    const byte_span head(first, read_input(input, first));
+    // direction, and of a Graph Link file the header is read whole.
+    std::vector<std::uint8_t> head(SIGNATURE_SIZE);
+    head.resize(read_input(input, head));
+    const auto model = graph_link_calculator(head);
+    if (model)
+        read_rest_of_header(input, head);
+    if (model && (stored_entry_count(head) > 1 || names_folder(output_name))) {
+        unpack_group(input, head, options, *model, output_name, to_standard_output);
+        check_console();
+        return EXIT_SUCCESS;
+    }
     create_output(output_name, output_is_input, to_standard_output);
-
-    if (const auto model = graph_link_calculator(head))
+    if (model)
         convert_to_text(input, head, options.settings, model_of(*model));
     else
         convert_to_variable(input, head, options.settings, label_for(options, output_name));

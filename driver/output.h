@@ -7,6 +7,9 @@
 
 #include <cstddef>
 
+// The most outputs that one run writes: a group's variables, and one more.
+inline constexpr std::size_t MAX_OUTPUTS = 4097;
+
 // True when the named file is the one standard output writes to.
 bool is_standard_output(const char *name);
 
@@ -19,5 +22,10 @@ void create_output(const char *name, bool name_is_input, bool name_is_standard_o
 // Writes bytes to the output; a failure is reported and ends the run.
 void write_output(const void *bytes, std::size_t size);
 
-// Closes the output and puts it in place of the old one.
+// Closes the output; it is put in place with the others when the run
+// finishes. The next create_output begins another output.
+void close_output();
+
+// Closes the output that is open, if any, and puts every output in place
+// of its old file.
 void finish_output();

@@ -2,37 +2,47 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console.h"
 #include "output.h"
 
 namespace {
 
-int output_fd = -1;
-std::string target;     // the file that the temporary file replaces
-std::string temporary;  // empty when writing directly
-// What the signal handler removes: temporary's name, or null.
-const char *volatile temporary_to_remove = nullptr;
+int output_fd = -1;  // the output being written, or -1
+
+// A temporary file and the file it replaces once the run is complete.
+struct replacement {
+    std::string temporary;
+    std::string target;
+};
+// Reserved whole at the start, so that no name moves while the signal
+// handler may read it.
+std::vector<replacement> replacements;
+// What the signal handler removes: the temporary files' names.
+const char *volatile to_remove[MAX_OUTPUTS];
+volatile std::sig_atomic_t to_remove_count = 0;
 // The signals that end the process by default and can be caught.
 sigset_t terminating;
 
-void remove_temporary()
+void remove_temporaries()
 {
-    if (temporary_to_remove != nullptr)
-        unlink(temporary_to_remove);
-    temporary_to_remove = nullptr;
+    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
+        unlink(to_remove[i]);
+    to_remove_count = 0;
 }
 
 extern "C" void on_signal(int signal_number)
 {
-    if (temporary_to_remove != nullptr)
-        unlink(temporary_to_remove);
+    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
+        unlink(to_remove[i]);
     _exit(128 + signal_number);
 }
 
@@ -95,7 +105,7 @@ std::string folder_of(const std::string &name)
 // A file in a sticky, world-writable folder that belongs neither to the
 // user nor to the folder's owner may have been planted there: it is not
 // replaced, as the system refuses to open such a file for writing.
-bool is_planted(const struct stat &file)
+bool is_planted(const std::string &target, const struct stat &file)
 {
     const std::string folder = folder_of(target);
     struct stat st;
@@ -104,8 +114,9 @@ bool is_planted(const struct stat &file)
 }
 
 // A new hidden file beside the target, with the target's permission bits,
-// owner and group, or those of a plain new file. Returns -1 with errno set.
-int create_temporary(const struct stat *existing)
+// owner and group, or those of a plain new file, that replaces the target
+// when the output is finished. Returns -1 with errno set.
+int create_temporary(const std::string &target, const struct stat *existing)
 {
     const std::string folder = folder_of(target);
     const std::string base = target.substr(folder.size());
@@ -115,11 +126,12 @@ int create_temporary(const struct stat *existing)
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    const int fd = mkstemp(name.data());
-    const int saved = errno;
+    const int fd = replacements.size() < MAX_OUTPUTS ? mkstemp(name.data()) : -1;
+    const int saved = replacements.size() < MAX_OUTPUTS ? errno : EMFILE;
     if (fd >= 0) {
-        temporary = name;
-        temporary_to_remove = temporary.c_str();
+        replacements.push_back({name, target});
+        to_remove[to_remove_count] = replacements.back().temporary.c_str();
+        to_remove_count = to_remove_count + 1;
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) {
@@ -141,7 +153,9 @@ int create_temporary(const struct stat *existing)
     if (fchmod(fd, mode) != 0) {
         const int error = errno;
         close(fd);
-        remove_temporary();
+        unlink(name.c_str());
+        to_remove_count = to_remove_count - 1;
+        replacements.pop_back();
         errno = error;
         return -1;
     }
@@ -155,7 +169,7 @@ int create_temporary(const struct stat *existing)
 void create_new(const char *name)
 {
     struct stat st;
-    target = name;
+    std::string target = name;
     if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
         const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 || fstat(fd, &st) != 0)
@@ -165,7 +179,7 @@ void create_new(const char *name)
             unlink(target.c_str());
         close(fd);
     }
-    output_fd = create_temporary(nullptr);
+    output_fd = create_temporary(target, nullptr);
     if (output_fd < 0)
         cannot_create(name, errno);
 }
@@ -198,10 +212,11 @@ void open_output(const char *name, bool name_is_input)
         return;
     }
     struct stat link;
-    target = lstat(name, &link) == 0 && S_ISLNK(link.st_mode) ? resolved_name(fd, name) : name;
-    if (is_planted(st))
+    const std::string target =
+        lstat(name, &link) == 0 && S_ISLNK(link.st_mode) ? resolved_name(fd, name) : name;
+    if (is_planted(target, st))
         cannot_create(name, EACCES);
-    output_fd = create_temporary(&st);
+    output_fd = create_temporary(target, &st);
     const int error = errno;
     const bool refused = error == EACCES || error == EPERM || error == EROFS;
     if (output_fd < 0 && refused && writable && !name_is_input && ftruncate(fd, 0) == 0) {
@@ -224,8 +239,11 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    catch_signals();
-    std::atexit(remove_temporary);
+    if (replacements.capacity() == 0) {
+        replacements.reserve(MAX_OUTPUTS);
+        catch_signals();
+        std::atexit(remove_temporaries);
+    }
     if (!name_is_standard_output)
         return open_output(name, name_is_input);
     output_fd = dup(STDOUT_FILENO);
@@ -247,21 +265,29 @@ void write_output(const void *bytes, std::size_t size)
     }
 }
 
-// The new file takes the old one's name in one step, so that a signal or
+void close_output()
+{
+    const int fd = output_fd;
+    output_fd = -1;
+    if (close(fd) != 0)
+        write_failed();
+}
+
+// Each new file takes its old one's name in one step, so that a signal or
 // SIGKILL leaves the old file or the new one, never a part of either. From
-// just before that step the signals stay blocked, so that a run they end
-// always left the old file. The file is not synced first: that would cost
-// more than the conversion, and a file system that writes a replacing
+// just before the first step the signals stay blocked, so that a run they
+// end always left the old files. The files are not synced first: that would
+// cost more than the conversion, and a file system that writes a replacing
 // file's data before the rename (ext4 by default, btrfs) keeps that promise
 // through a power cut as well.
 void finish_output()
 {
-    if (close(output_fd) != 0)
-        write_failed();
+    if (output_fd >= 0)
+        close_output();
     sigprocmask(SIG_BLOCK, &terminating, nullptr);
-    if (!temporary.empty()) {
-        if (rename(temporary.c_str(), target.c_str()) != 0)
+    // After a failure the files already in place stay; the rest are removed.
+    for (const replacement &r : replacements)
+        if (rename(r.temporary.c_str(), r.target.c_str()) != 0)
             write_failed();
-        temporary_to_remove = nullptr;
-    }
+    to_remove_count = 0;
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 #include "console.h"
@@ -19,23 +20,29 @@
 
 namespace {
 
-int output_fd = -1;
-std::wstring target;     // the file that the temporary file replaces
-std::wstring temporary;  // empty when writing directly
-const wchar_t *volatile temporary_to_remove = nullptr;
-// Set just before the replace call: a signal from then on is ignored, so
-// that a run it ends always left the old file.
+int output_fd = -1;  // the output being written, or -1
+
+// A temporary file and the file it replaces once the run is complete.
+struct replacement {
+    std::wstring temporary;
+    std::wstring target;
+};
+// Reserved whole at the start, so that no name moves while the signal
+// handler may read it.
+std::vector<replacement> replacements;
+volatile std::sig_atomic_t to_remove_count = 0;
+// Set just before the first replace call: a signal from then on is
+// ignored, so that a run it ends always left the old files.
 volatile std::sig_atomic_t committing = 0;
 
 // An open file cannot be removed on Windows: it is closed first.
-void remove_temporary()
+void remove_temporaries()
 {
-    if (temporary_to_remove != nullptr) {
-        if (output_fd >= 0)
-            _close(output_fd);
-        _wunlink(temporary_to_remove);
-    }
-    temporary_to_remove = nullptr;
+    if (output_fd >= 0 && to_remove_count > 0)
+        _close(output_fd);
+    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
+        _wunlink(replacements[static_cast<std::size_t>(i)].temporary.c_str());
+    to_remove_count = 0;
 }
 
 extern "C" void on_signal(int signal_number)
@@ -44,7 +51,7 @@ extern "C" void on_signal(int signal_number)
         std::signal(signal_number, on_signal);
         return;
     }
-    remove_temporary();
+    remove_temporaries();
     _exit(128 + signal_number);
 }
 
@@ -79,9 +86,14 @@ int open_device(const std::wstring &name)
     return _open_osfhandle(reinterpret_cast<intptr_t>(device), _O_WRONLY | _O_BINARY);
 }
 
-// A new hidden-named file beside the target, created exclusively.
-int create_temporary()
+// A new hidden-named file beside the target, created exclusively, that
+// replaces the target when the output is finished.
+int create_temporary(const std::wstring &target)
 {
+    if (replacements.size() == MAX_OUTPUTS) {
+        errno = EMFILE;
+        return -1;
+    }
     const std::size_t slash = target.find_last_of(L"/\\:");
     const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
     const std::wstring base = target.substr(folder.size()).substr(0, 200);
@@ -94,8 +106,8 @@ int create_temporary()
         const int fd =
             _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
-            temporary = name;
-            temporary_to_remove = temporary.c_str();
+            replacements.push_back({name, target});
+            to_remove_count = to_remove_count + 1;
             return fd;
         }
         if (errno != EEXIST)
@@ -113,10 +125,13 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
-    std::atexit(remove_temporary);
-    target = to_wide(name);
+    if (replacements.capacity() == 0) {
+        replacements.reserve(MAX_OUTPUTS);
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+        std::atexit(remove_temporaries);
+    }
+    const std::wstring target = to_wide(name);
     if (name_is_standard_output) {
         output_fd = _dup(1);
         if (output_fd >= 0)
@@ -124,7 +139,7 @@ void create_output(const char *name, bool name_is_input, bool name_is_standard_o
     } else if (is_device_name(target)) {
         output_fd = open_device(target);
     } else {
-        output_fd = create_temporary();
+        output_fd = create_temporary(target);
         const int error = errno;
         const DWORD attributes = GetFileAttributesW(target.c_str());
         const bool writable =
@@ -154,32 +169,48 @@ void write_output(const void *bytes, std::size_t size)
     }
 }
 
-// The new file replaces the old one in one call, so that an interrupted run
-// leaves the old file or the new one, never a part of either. The replace
-// call refuses a read-only file: the attribute is taken off for it, and the
-// new file gets it again (put back on the old one if the call fails).
-void finish_output()
+void close_output()
 {
     const int closed = _close(output_fd);
     output_fd = -1;
     if (closed != 0)
         write_failed();
-    committing = 1;
-    if (temporary.empty())
-        return;
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+}
+
+namespace {
+
+// The replace call refuses a read-only file: the attribute is taken off for
+// it, and the new file gets it again (put back on the old one if the call
+// fails).
+void replace(const replacement &r)
+{
+    const DWORD attributes = GetFileAttributesW(r.target.c_str());
     const bool read_only =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (read_only)
-        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        SetFileAttributesW(r.target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(r.temporary.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
         errno = errno_of_last_error();
         if (read_only)
-            SetFileAttributesW(target.c_str(), attributes);
+            SetFileAttributesW(r.target.c_str(), attributes);
         write_failed();
     }
-    temporary_to_remove = nullptr;
     if (read_only)
-        SetFileAttributesW(target.c_str(),
-                           GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(r.target.c_str(),
+                           GetFileAttributesW(r.target.c_str()) | FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+
+// Each new file replaces its old one in one call, so that an interrupted
+// run leaves the old file or the new one, never a part of either. After a
+// failure the files already in place stay; the rest are removed.
+void finish_output()
+{
+    if (output_fd >= 0)
+        close_output();
+    committing = 1;
+    for (const replacement &r : replacements)
+        replace(r);
+    to_remove_count = 0;
 }

@@ -203,6 +203,58 @@ std::size_t find_text_end(byte_span bytes)
     return zero == nullptr ? bytes.size() : static_cast<const std::uint8_t *>(zero) - bytes.data();
 }
 
+std::size_t stored_entry_count(byte_span head)
+{
+    return head.size() < ENTRIES_OFFSET ? 0 : read_le16(&head[VARIABLE_COUNT_OFFSET]);
+}
+
+graph_link_header read_header(byte_span data, calculator model)
+{
+    graph_link_header header;
+    header.model = model;
+    const std::uint8_t *const f = data.data();
+    std::copy_n(f + FOLDER_OFFSET, VARIABLE_NAME_SIZE, header.folder.begin());  // 0x0A
+    std::copy_n(f + COMMENT_OFFSET, COMMENT_SIZE, header.comment.begin());      // 0x12
+    const std::size_t entries = stored_entry_count(data);                       // 0x3A
+    header.group = entries > 1;
+    name_field folder = header.folder;
+    for (std::size_t i = 0; i < entries; i++) {
+        const std::uint8_t *const entry = f + ENTRIES_OFFSET + ENTRY_SIZE * i;  // 0x3C
+        name_field name;
+        std::copy_n(entry + 4, VARIABLE_NAME_SIZE, name.begin());  // +4
+        if (entry[12] == FOLDER_TYPE && header.group) {            // +12
+            folder = name;
+            continue;
+        }
+        variable_entry variable;
+        variable.folder = folder;
+        variable.name = name;
+        variable.type = entry[12];
+        variable.attribute = entry[13];                    // +13
+        variable.block_offset = read_le32(entry);          // +0
+        const std::uint32_t next = read_le32(entry + 16);  // the next entry's +0, or the length
+        variable.block_size = next > variable.block_offset ? next - variable.block_offset : 0;
+        header.variables.push_back(variable);
+    }
+    header.file_length = read_le32(f + ENTRIES_OFFSET + ENTRY_SIZE * entries);
+    return header;
+}
+
+std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> single_file_header(const variable_entry &variable,
+                                                                 calculator model)
+{
+    graph_link_header header;
+    header.model = model;
+    header.folder = variable.folder;
+    header.file_length = SINGLE_BLOCK_OFFSET + variable.block_size;
+    variable_entry single = variable;
+    single.block_offset = SINGLE_BLOCK_OFFSET;
+    header.variables.push_back(single);
+    std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> bytes;
+    write_header(header, bytes);
+    return bytes;
+}
+
 void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
                          const variable_label &label, std::string_view comment)
 {

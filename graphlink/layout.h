@@ -93,6 +93,7 @@ inline constexpr signature_bytes GRAPH_LINK_SIGNATURE = make_signature("**TI92**
 struct calculator_model {
     std::string_view name;              // in messages: "TI-89"
     std::string_view file_kind;         // in messages: "89T"
+    std::string_view group_kind;        // in messages: "89G"
     signature_bytes signature;          // read at 0x00: the file is this model's
     signature_bytes written_signature;  // written at 0x00 for it
 };
@@ -100,10 +101,10 @@ struct calculator_model {
 // A Voyage 200 file is written as link programs write it, with the TI-92
 // Plus signature, so that every link program takes it.
 inline constexpr std::array<calculator_model, 4> CALCULATORS = {{
-    {"TI-92", "92T", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE},
-    {"TI-89", "89T", make_signature("**TI89**"), make_signature("**TI89**")},
-    {"TI-92 Plus", "9XT", make_signature("**TI92P*"), make_signature("**TI92P*")},
-    {"Voyage 200", "V2T", make_signature("**V200**"), make_signature("**TI92P*")},
+    {"TI-92", "92T", "92G", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE},
+    {"TI-89", "89T", "89G", make_signature("**TI89**"), make_signature("**TI89**")},
+    {"TI-92 Plus", "9XT", "9XG", make_signature("**TI92P*"), make_signature("**TI92P*")},
+    {"Voyage 200", "V2T", "V2G", make_signature("**V200**"), make_signature("**TI92P*")},
 }};
 
 const calculator_model &model_of(calculator c);
@@ -151,6 +152,26 @@ std::size_t entry_count(const graph_link_header &header);
 
 // Writes the header: header_size(entry_count(header)) bytes.
 void write_header(const graph_link_header &header, std::span<std::uint8_t> out);
+
+// The most entries a header may hold for the file to be read.
+inline constexpr std::size_t MAX_ENTRIES = 4096;
+
+// The number of entries N that the first ENTRIES_OFFSET bytes give.
+std::size_t stored_entry_count(byte_span head);
+
+// The header of a file of the model, from its first
+// header_size(stored_entry_count(data)) bytes. Each variable's block runs to
+// the next entry's offset (the file length for the last), as libtifiles
+// reads it.
+graph_link_header read_header(byte_span data, calculator model);
+
+// The type of a calculator backup, whose file is no variable file.
+inline constexpr std::uint8_t BACKUP_TYPE = 0x1D;
+
+// The header that the variable's block would have in a file of its own: a
+// block read behind it reads as that single-variable file.
+std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> single_file_header(const variable_entry &variable,
+                                                                 calculator model);
 
 // Sum of the bytes modulo 65536.
 std::uint16_t text_checksum(byte_span bytes);

@@ -44,19 +44,38 @@ class Interop : public VarlexFolder {
     static void SetUpTestSuite() { tifiles_library_init(); }
     static void TearDownTestSuite() { tifiles_library_exit(); }
 
-    // Writes a file holding the text variable memo with the block, as the
+    // A variable as the library takes it.
+    struct library_variable {
+        const char *folder, *name;
+        std::uint8_t type;
+        FileAttr attribute;
+        bytes data;
+    };
+
+    // Writes a file of the variables (a group when there are several) as the
     // library writes it for the model; returns the library's status.
-    int write_library_file(const std::string &name, CalcModel model, const bytes &block)
+    int write_library_file(const std::string &name, CalcModel model,
+                           const std::vector<library_variable> &variables)
     {
         content_ptr content(tifiles_content_create_regular(model));
-        VarEntry *entry = tifiles_ve_create_alloc_data(static_cast<std::uint32_t>(block.size()));
-        std::strcpy(entry->folder, "main");
-        std::strcpy(entry->name, "memo");
-        entry->type = 0x0B;
-        entry->size = static_cast<std::uint32_t>(block.size());
-        std::copy(block.begin(), block.end(), entry->data);
-        tifiles_content_add_entry(content.get(), entry);
+        for (const library_variable &v : variables) {
+            const auto size = static_cast<std::uint32_t>(v.data.size());
+            VarEntry *entry = tifiles_ve_create_alloc_data(size);
+            std::strcpy(entry->folder, v.folder);
+            std::strcpy(entry->name, v.name);
+            entry->type = v.type;
+            entry->attr = v.attribute;
+            entry->size = size;
+            std::copy(v.data.begin(), v.data.end(), entry->data);
+            tifiles_content_add_entry(content.get(), entry);
+        }
         return tifiles_file_write_regular((dir_ / name).c_str(), content.get(), nullptr);
+    }
+
+    // A file holding the text variable memo with the block.
+    int write_library_file(const std::string &name, CalcModel model, const bytes &block)
+    {
+        return write_library_file(name, model, {{"main", "memo", 0x0B, ATTRB_NONE, block}});
     }
 
     content_ptr read_variable_file(const std::string &name, CalcModel model = CALC_TI92)
@@ -246,4 +265,42 @@ TEST_F(Interop, Utf8DecodingIsTheLibrarysWithTwoMends)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("all.txt"), expected);
+}
+
+// A group that the library writes, with several folders, a variable of
+// another type and locked and archived texts, unpacks into a folder of
+// texts, folder by folder; a file output takes the variable /n and /f name.
+TEST_F(Interop, VarlexUnpacksGroupsTheLibraryWrites)
+{
+    const std::vector<library_variable> variables = {
+        {"main", "notes", 0x0B, ATTRB_NONE, block_of("first\x0D\x20line")},
+        {"work", "memo", 0x0B, ATTRB_LOCKED, block_of("second")},
+        {"main", "prog", 0x12, ATTRB_NONE, to_bytes("\x00\x04\x00\xE5\x00\xDC"s)},
+        {"work", "old", 0x0B, ATTRB_ARCHIVED, block_of("third")},
+    };
+    ASSERT_EQ(write_library_file("all.89g", CALC_TI89, variables), 0);
+    const std::string skipped = "Warning: variables that are not text were skipped: main\\prog "
+                                "(type 0x12)\n";
+
+    outcome r = run("all.89g out/");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Converting: 89G --> TXT ... done.\n");
+    EXPECT_EQ(r.err, skipped);
+    EXPECT_EQ(read("out/main/notes.txt"), "first\r\nline");
+    EXPECT_EQ(read("out/work/memo.txt"), "second");
+    EXPECT_EQ(read("out/work/old.txt"), "third");
+    EXPECT_FALSE(exists("out/main/prog.txt"));
+
+    r = run("all.89g memo.txt /nmemo /fwork");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, skipped);
+    EXPECT_EQ(read("memo.txt"), "second");
+
+    write("one.txt", "old"s);
+    r = run("all.89g one.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, skipped + "\nThe file holds several text variables: main\\notes, "
+                               "work\\memo, work\\old.\nChoose one with /nNAME (and /fFOLDER), "
+                               "or give a folder as the output.\n\n");
+    EXPECT_EQ(read("one.txt"), "old");
 }

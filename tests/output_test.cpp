@@ -217,7 +217,8 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
         // A background job starts with SIGINT ignored: SIGTERM stands in.
         {"SIGTERM while the output is put in place",
          "printf old >out.92t",
-         rename_delayed + " env ASAN_OPTIONS=detect_leaks=0 $V in.txt out.92t & until grep -q TI out.92t; do sleep 0.02; done; "
+         rename_delayed + " env ASAN_OPTIONS=detect_leaks=0 $V in.txt out.92t & until grep -q TI "
+                          "out.92t; do sleep 0.02; done; "
                           "kill -TERM $(cat /proc/$!/task/$!/children); wait $!",
          0,
          encoded,
@@ -559,8 +560,7 @@ TEST_F(Output, MemoryStaysBounded)
                                     VARLEX_BINARY " " + c.arguments + " >/dev/null 2>&1";
         std::system(command.c_str());
         const std::string peak = read("peak");  // a status line may come first
-        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)),
-                  LIMIT_KIB)
+        EXPECT_LT(std::stoi(peak.substr(peak.find_last_of('\n', peak.size() - 2) + 1)), LIMIT_KIB)
             << c.arguments;
     }
     EXPECT_EQ(read("zero.92t").size(), 0x5B + 4);
