@@ -6,14 +6,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <vector>
 
 struct input_stream {
     std::FILE *file = nullptr;
     bool ended = false;
+    const char *name = nullptr;  // named in a read error, where a run reads several
 };
 
 // Opens the named input; a failure is reported and ends the run.
 input_stream open_input(const char *name);
+
+// True when the name is an existing folder.
+bool is_folder(const char *name);
+
+// An entry of a folder: its name (UTF-8 on Windows) and what it is.
+struct folder_entry {
+    std::string name;
+    bool is_file = false;  // a regular file, through links
+    bool is_folder = false;
+};
+
+// The entries of the folder but . and .., in no order; a folder that cannot
+// be read is reported and ends the run.
+std::vector<folder_entry> list_folder(const std::string &name);
 
 // Reads the next part into buffer, filling it unless the input ends first.
 // A read error is reported and ends the run.

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "driver/console.h"
-#include "driver/groups.h"
+#include "driver/convert.h"
 #include "driver/input.h"
 #include "driver/options.h"
 #include "driver/output.h"
@@ -30,113 +30,25 @@
 
 namespace {
 
-local_time read_clock()
+// The options from the third argument on; the first invalid one ends the
+// run with the usage text.
+run_options read_options(int argc, char *argv[])
 {
-    const std::time_t now = std::time(nullptr);
-    const std::tm *t = std::localtime(&now);
-    if (t == nullptr)
-        return {1, 1, 1970, 0, 0};
-    return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
-}
-
-void write_text(std::span<const char> text)
-{
-    write_output(text.data(), text.size());
-}
-
-// Reads the next part into buffer, after the bytes of head that the first
-// read took, which go first and only once.
-byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_span &head)
-{
-    std::copy(head.begin(), head.end(), buffer.begin());
-    std::size_t got = head.size();
-    head = {};
-    got += read_input(input, buffer.subspan(got));
-    return buffer.first(got);
-}
-
-// Ends the reading and puts the output in place, once the console has taken
-// every text so far: a console that fails leaves the old output, and the
-// texts after this call are written only for an output in place.
-void commit_output(input_stream &input)
-{
-    close_input(input);
-    check_console();
-    finish_output();
-}
-
-// 92T-->TXT: the text is written as the file goes by; the checks' warnings
-// follow once the whole file has been read.
-void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
-                     const calculator_model &model)
-{
-    progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
-    decode_stream stream;
-    try {
-        stream = start_decoding(settings);
-    } catch (const std::bad_alloc &) {
-        no_memory_to_store();
+    run_options options;
+    for (int i = 3; i < argc; i++) {
+        if (!apply_option(argv[i], options)) {
+            warn("\nInvalid argument: `%s'\n\n", argv[i]);
+            print_usage();
+            std::exit(EXIT_FAILURE);
+        }
     }
-    do
-        write_text(decode_part(stream, read_part(input, decode_buffer(stream), head)));
-    while (!input.ended);
-    write_text(finish_decoding(stream));
-    for (std::string_view reason : check_reasons(stream.check))
-        warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
-             model.name.data(), printed(reason), reason.data());
-    commit_output(input);
-    progress(" done.\n");
-}
-
-// The name warning, for a variable's name or folder that the calculator
-// would refuse, shown as the run writes calculator text.
-void warn_of_name(const name_field &name, const conversion_settings &settings)
-{
-    if (is_calculator_name(name))
-        return;
-    const std::string shown = name_text(name, settings);
-    warn("Warning: `%.*s' is not a valid variable name on the calculator\n", printed(shown),
-         shown.data());
-}
-
-// TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
-// as it is too long; the file is written whole once it is built.
-void convert_to_variable(input_stream &input, byte_span head, const conversion_settings &settings,
-                         const variable_label &label)
-{
-    const calculator_model &calc = model_of(label.model);
-    progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
-    encode_stream stream;
-    try {
-        stream = start_encoding(settings);
-    } catch (const std::bad_alloc &) {
-        no_memory_to_store();
+    // A name's length is known once the mapping, which any option may set, is.
+    if (const auto argument = invalid_name_option(options)) {
+        warn("\nInvalid argument: `%.*s'\n\n", printed(*argument), argument->data());
+        print_usage();
+        std::exit(EXIT_FAILURE);
     }
-    while (encode_part(stream, read_part(input, encode_buffer(stream), head)) && !input.ended) {
-    }
-    const encode_result result = finish_encoding(stream, label, read_clock());
-    if (result.too_long)
-        fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes).\n\n",
-              printed(calc.name), calc.name.data());
-    if (result.invalid_utf8 != 0)
-        warn("Warning: %llu invalid UTF-8 sequences were written as ?\n",
-             static_cast<unsigned long long>(result.invalid_utf8));
-    if (result.unmapped != 0)
-        warn("Warning: %llu characters have no %.*s counterpart and were written as ?\n",
-             static_cast<unsigned long long>(result.unmapped), printed(calc.name),
-             calc.name.data());
-    if (result.zero_byte)
-        warn("Warning: zero byte at offset %llu ends the text\n",
-             static_cast<unsigned long long>(*result.zero_byte));
-    warn_of_name(label.name, settings);
-    if (label.folder != MAIN_FOLDER)
-        warn_of_name(label.folder, settings);
-
-    write_output(result.file.data(), result.file.size());
-    commit_output(input);
-    progress("done.\n");
-    progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
-             static_cast<unsigned long long>(result.block_length));
+    return options;
 }
 
 // Reads the rest of a Graph Link file's header behind its signature in
@@ -201,22 +113,20 @@ int run(int argc, char *argv[])
     }
     const char *input_name = argv[1];
     const char *output_name = argv[2];
-    input_stream input = open_input(input_name);
-
-    run_options options;
-    for (int i = 3; i < argc; i++) {
-        if (!apply_option(argv[i], options)) {
-            warn("\nInvalid argument: `%s'\n\n", argv[i]);
-            print_usage();
-            return EXIT_FAILURE;
+    // A folder makes a group when the output's name or /m says so; any
+    // other output meets the folder as an input that cannot be read.
+    if (is_folder(input_name)) {
+        const run_options options = read_options(argc, argv);
+        const auto group_model =
+            options.model ? options.model : group_calculator_for_name(output_name);
+        if (group_model) {
+            pack_folder(input_name, options, *group_model, output_name, to_standard_output);
+            check_console();
+            return EXIT_SUCCESS;
         }
     }
-    // A name's length is known once the mapping, which any option may set, is.
-    if (const auto argument = invalid_name_option(options)) {
-        warn("\nInvalid argument: `%.*s'\n\n", printed(*argument), argument->data());
-        print_usage();
-        return EXIT_FAILURE;
-    }
+    input_stream input = open_input(input_name);
+    const run_options options = read_options(argc, argv);
 
     // Standard output that is the input file would write into what is
     // still to be read.

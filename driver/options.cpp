@@ -119,6 +119,14 @@ calculator calculator_for_name(std::string_view output_name)
     return calculator::ti92;
 }
 
+std::optional<calculator> group_calculator_for_name(std::string_view output_name)
+{
+    for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++)
+        if (ends_with_ignoring_case(output_name, MODEL_SPELLINGS[i].group_extension))
+            return static_cast<calculator>(i);
+    return std::nullopt;
+}
+
 std::string_view variable_stem(std::string_view output_name)
 {
     std::size_t start = 0;

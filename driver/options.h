@@ -16,17 +16,18 @@ struct run_options {
     std::string_view folder_option;   // /fFOLDER as typed, or empty
 };
 
-// How the command line names each model: the extension of its files and
-// the /m value.
+// How the command line names each model: the extensions of its files and
+// groups, and the /m value.
 struct model_spelling {
     std::string_view extension;
+    std::string_view group_extension;
     std::string_view option;
 };
 inline constexpr std::array<model_spelling, 4> MODEL_SPELLINGS = {{
-    {".92t", "92"},
-    {".89t", "89"},
-    {".9xt", "92p"},
-    {".v2t", "v200"},
+    {".92t", ".92g", "92"},
+    {".89t", ".89g", "89"},
+    {".9xt", ".9xg", "92p"},
+    {".v2t", ".v2g", "v200"},
 }};
 
 // Applies one option argument (/c, /u, /w, /wNNN, /mMODEL, /nNAME, /fFOLDER,
@@ -44,6 +45,10 @@ name_field option_name(std::string_view argument, const conversion_settings &set
 // The calculator that an output file name's extension names, in any letter
 // case; the TI-92 for any other name.
 calculator calculator_for_name(std::string_view output_name);
+
+// The calculator whose group files an output name's extension names, in
+// any letter case.
+std::optional<calculator> group_calculator_for_name(std::string_view output_name);
 
 // The part of an output name that names the variable: behind the last "/"
 // or "\" (or the first ":"), up to the first ".".

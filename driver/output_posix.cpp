@@ -5,11 +5,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "console.h"
 #include "output.h"
@@ -23,9 +23,8 @@ struct replacement {
     std::string temporary;
     std::string target;
 };
-// Reserved whole at the start, so that no name moves while the signal
-// handler may read it.
-std::vector<replacement> replacements;
+// A deque, so that no name moves while the signal handler may read it.
+std::deque<replacement> replacements;
 // What the signal handler removes: the temporary files' names.
 const char *volatile to_remove[MAX_OUTPUTS];
 volatile std::sig_atomic_t to_remove_count = 0;
@@ -239,8 +238,9 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    if (replacements.capacity() == 0) {
-        replacements.reserve(MAX_OUTPUTS);
+    static bool first = true;
+    if (first) {
+        first = false;
         catch_signals();
         std::atexit(remove_temporaries);
     }

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
-#include <vector>
 #include <windows.h>
 
 #include "console.h"
@@ -27,9 +27,8 @@ struct replacement {
     std::wstring temporary;
     std::wstring target;
 };
-// Reserved whole at the start, so that no name moves while the signal
-// handler may read it.
-std::vector<replacement> replacements;
+// A deque, so that no name moves while the signal handler may read it.
+std::deque<replacement> replacements;
 volatile std::sig_atomic_t to_remove_count = 0;
 // Set just before the first replace call: a signal from then on is
 // ignored, so that a run it ends always left the old files.
@@ -125,8 +124,9 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    if (replacements.capacity() == 0) {
-        replacements.reserve(MAX_OUTPUTS);
+    static bool first = true;
+    if (first) {
+        first = false;
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
         std::atexit(remove_temporaries);

@@ -446,3 +446,105 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
         EXPECT_EQ(read("out.92t"), "old") << option;
     }
 }
+
+// Groups both ways: what a group holds goes into a folder, a folder of
+// texts into a group, and a failure anywhere leaves every output as it was.
+TEST_F(Cli, GroupsFailAsAWhole)
+{
+    using files_in = std::vector<std::pair<std::string, std::string>>;
+    bytes bad_sum =
+        group_file({{"main", "a", 0x0B, text_data("one")}, {"work", "b", 0x0B, text_data("two")}});
+    bad_sum.back() ^= 1;
+    bytes backup = graph_link_file("abc");
+    backup[0x48] = 0x1D;
+    bytes crowded =
+        group_file({{"main", "a", 0x0B, text_data("one")}, {"main", "b", 0x0B, text_data("two")}});
+    crowded[0x3A] = 0x01;
+    crowded[0x3B] = 0x10;  // 4097 entries
+    const struct {
+        std::string what;
+        files_in before;
+        bytes input;  // written as in.89g, when given
+        std::string arguments;
+        int status;
+        std::string err;
+        files_in after;  // besides the files before, which stay as they were unless named
+    } cases[] = {
+        {"a checksum names its variable",
+         {},
+         bad_sum,
+         "in.89g out/",
+         0,
+         "Warning: Invalid TI-89 Graph Link Text File (bad checksum in work\\b)\n",
+         {{"out/main/a.txt", "one"}, {"out/work/b.txt", "two"}}},
+        {"a group of no text",
+         {{"out.txt", "old"}},
+         group_file({{"main", "p", 0x12, "\x00\x01\x00"s}, {"main", "q", 0x13, "\x00"s}}),
+         "in.89g out.txt",
+         1,
+         "Warning: variables that are not text were skipped: main\\p (type 0x12), main\\q (type "
+         "0x13)\n\nThe file holds no text variable.\n\n",
+         {}},
+        {"a name that no text has",
+         {{"out.txt", "old"}},
+         bad_sum,
+         "in.89g out.txt /nzz",
+         1,
+         "\nThe file holds no text variable of that name.\n\n",
+         {}},
+        {"a backup",
+         {{"out.txt", "old"}},
+         backup,
+         "in.89g out.txt",
+         1,
+         "\nThe file is a calculator backup, which holds no variable to convert.\n\n",
+         {}},
+        {"too many entries",
+         {{"out.txt", "old"}},
+         crowded,
+         "in.89g out.txt",
+         1,
+         "\nThe file has 4097 entries; at most 4096 can be read.\n\n",
+         {}},
+        {"an output folder that cannot be written",
+         {{"out/main/a.txt", "old"}, {"out/work", "a file"}},
+         bad_sum,
+         "in.89g out",
+         1,
+         "\nCan't create output file `out/work/b.txt' : Not a directory\n\n",
+         {}},
+        {"a folder without texts",
+         {{"notes/a.md", "x"}, {"out.89g", "old"}},
+         {},
+         "notes out.89g",
+         1,
+         "\nNo .txt file in `notes'.\n\n",
+         {}},
+        {"a text too long in a folder",
+         {{"notes/a.txt", "fine"}, {"notes/b.txt", std::string(70000, 'x')}, {"out.89g", "old"}},
+         {},
+         "notes out.89g",
+         1,
+         "\nText too long for a TI-89 Text Variable (at most 65530 bytes) in `notes/b.txt'.\n\n",
+         {}},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        for (const auto &[name, content] : c.before) {
+            std::filesystem::create_directories((dir_ / name).parent_path());
+            write(name, content);
+        }
+        if (!c.input.empty())
+            write("in.89g", c.input);
+        const outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        for (const auto &[name, content] : c.before)
+            EXPECT_EQ(read(name), content) << c.what << ": " << name;
+        for (const auto &[name, content] : c.after)
+            EXPECT_EQ(read(name), content) << c.what << ": " << name;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(dir_))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << c.what << ": " << entry.path();
+    }
+}

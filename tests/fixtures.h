@@ -52,3 +52,63 @@ inline bytes graph_link_file(std::string_view text, std::string_view name = "tex
     f += static_cast<char>(sum >> 8);
     return to_bytes(f);
 }
+
+// A variable of a group: its folder and name, type and data (a text's data
+// is the block from its size field to 00 E0).
+struct group_variable {
+    std::string folder, name;
+    std::uint8_t type;
+    std::string data;
+};
+
+// The block data of a text variable: size, 00 01, the first line's mark,
+// the text, 00 E0.
+inline std::string text_data(std::string_view text)
+{
+    using namespace std::literals;
+    const std::size_t size = text.size() + 5;
+    std::string data{static_cast<char>(size >> 8), static_cast<char>(size)};
+    return data + "\x00\x01\x20"s + std::string(text) + "\x00\xE0"s;
+}
+
+// A group file laid out field by field as libtifiles writes one: a folder
+// entry before each run of variables of one folder.
+inline bytes group_file(const std::vector<group_variable> &variables,
+                        std::string_view signature = "**TI89**")
+{
+    using namespace std::literals;
+    const auto field = [](std::string name) {
+        name.resize(8, '\0');
+        return name;
+    };
+    const auto le = [](std::size_t value, int size) {
+        std::string out;
+        for (int i = 0; i < size; i++)
+            out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    std::size_t entries = variables.size();
+    for (std::size_t i = 0; i < variables.size(); i++)
+        entries += i == 0 || variables[i].folder != variables[i - 1].folder;
+    std::size_t offset = 0x3C + 16 * entries + 6;
+    std::string table, blocks;
+    for (std::size_t i = 0; i < variables.size(); i++) {
+        const group_variable &v = variables[i];
+        if (i == 0 || v.folder != variables[i - 1].folder) {
+            std::size_t count = 0;
+            while (i + count < variables.size() && variables[i + count].folder == v.folder)
+                count++;
+            table += le(offset, 4) + field(v.folder) + "\x1F\x00"s + le(count, 2);
+        }
+        table += le(offset, 4) + field(v.name) + static_cast<char>(v.type) + "\x00\x00\x00"s;
+        unsigned sum = 0;
+        for (unsigned char c : v.data)
+            sum += c;
+        blocks += "\0\0\0\0"s + v.data + le(sum, 2);
+        offset += 4 + v.data.size() + 2;
+    }
+    const std::string header = std::string(signature) + "\x01\x00"s + field("main") +
+                               std::string(40, 'c') + le(entries, 2) + table + le(offset, 4) +
+                               "\xA5\x5A"s;
+    return to_bytes(header + blocks);
+}

@@ -11,6 +11,7 @@
 #undef restrict
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "fixtures.h"
@@ -303,4 +304,46 @@ TEST_F(Interop, VarlexUnpacksGroupsTheLibraryWrites)
                                "work\\memo, work\\old.\nChoose one with /nNAME (and /fFOLDER), "
                                "or give a folder as the output.\n\n");
     EXPECT_EQ(read("one.txt"), "old");
+}
+
+// A folder of texts packs into a group that the library reads entry by
+// entry; unpacked and packed again, it gives back the same files and group.
+TEST_F(Interop, LibraryReadsTheGroupsVarlexWrites)
+{
+    std::filesystem::create_directories(dir_ / "notes/work");
+    write("notes/b.txt", "second\r\nline"s);
+    write("notes/A.TXT", "first"s);
+    write("notes/skip.md", "not a text"s);
+    write("notes/work/c.txt", "third"s);
+    outcome r = run("notes all.89g");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Converting: TXT --> 89G ...done.\n3 TI-89 Text Variables in a "
+                              "group of 207 bytes.\n");
+    EXPECT_EQ(r.err, "");
+
+    const content_ptr content = read_variable_file("all.89g", CALC_TI89);
+    ASSERT_EQ(content->num_entries, 3);
+    const struct {
+        const char *folder, *name;
+        std::string text;
+    } expected[] = {
+        {"main", "A", "first"}, {"main", "b", "second\x0D\x20line"}, {"work", "c", "third"}};
+    for (int i = 0; i < 3; i++) {
+        const VarEntry *entry = content->entries[i];
+        EXPECT_STREQ(entry->folder, expected[i].folder) << i;
+        EXPECT_STREQ(entry->name, expected[i].name) << i;
+        EXPECT_EQ(entry->type, 0x0B) << i;
+        EXPECT_EQ(bytes(entry->data, entry->data + entry->size), block_of(expected[i].text)) << i;
+    }
+
+    ASSERT_EQ(run("all.89g out/").status, 0);
+    EXPECT_EQ(read("out/main/A.txt"), "first");
+    EXPECT_EQ(read("out/main/b.txt"), "second\r\nline");
+    EXPECT_EQ(read("out/work/c.txt"), "third");
+    ASSERT_EQ(run("out again.89g").status, 0);
+    std::string first = read("all.89g"), again = read("again.89g");
+    ASSERT_EQ(first.size(), again.size());
+    EXPECT_EQ(first.substr(0x3A), again.substr(0x3A));
+    ASSERT_EQ(run("again.89g back/").status, 0);
+    EXPECT_EQ(read("back/work/c.txt"), "third");
 }

@@ -1,0 +1,480 @@
+#include "convert.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#ifdef _WIN32
+#include <direct.h>
+
+#include "wide.h"
+#endif
+
+#include "console.h"
+#include "graphlink/decode.h"
+#include "graphlink/encode.h"
+#include "graphlink/names.h"
+#include "output.h"
+
+namespace {
+
+local_time read_clock()
+{
+    const std::time_t now = std::time(nullptr);
+    const std::tm *t = std::localtime(&now);
+    if (t == nullptr)
+        return {1, 1, 1970, 0, 0};
+    return {t->tm_mon + 1, t->tm_mday, t->tm_year + 1900, t->tm_hour, t->tm_min};
+}
+
+void write_text(std::span<const char> text)
+{
+    write_output(text.data(), text.size());
+}
+
+// Reads the next part into buffer, after the bytes of head that the first
+// read took, which go first and only once.
+byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_span &head)
+{
+    std::copy(head.begin(), head.end(), buffer.begin());
+    std::size_t got = head.size();
+    head = {};
+    got += read_input(input, buffer.subspan(got));
+    return buffer.first(got);
+}
+
+// Ends the reading and puts the output in place, once the console has taken
+// every text so far: a console that fails leaves the old output, and the
+// texts after this call are written only for an output in place.
+void commit_output(input_stream &input)
+{
+    close_input(input);
+    check_console();
+    finish_output();
+}
+
+// The name warning, for a variable's name or folder that the calculator
+// would refuse, shown as the run writes calculator text.
+void warn_of_name(const name_field &name, const conversion_settings &settings,
+                  const std::string &where)
+{
+    if (is_calculator_name(name))
+        return;
+    const std::string shown = name_text(name, settings);
+    warn("Warning: `%.*s' is not a valid variable name on the calculator%s\n", printed(shown),
+         shown.data(), where.c_str());
+}
+
+}  // namespace
+
+// 92T-->TXT: the text is written as the file goes by; the checks' warnings
+// follow once the whole file has been read.
+void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
+                     const calculator_model &model)
+{
+    progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
+    decode_stream stream;
+    try {
+        stream = start_decoding(settings);
+    } catch (const std::bad_alloc &) {
+        no_memory_to_store();
+    }
+    do
+        write_text(decode_part(stream, read_part(input, decode_buffer(stream), head)));
+    while (!input.ended);
+    write_text(finish_decoding(stream));
+    for (std::string_view reason : check_reasons(stream.check))
+        warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
+             model.name.data(), printed(reason), reason.data());
+    commit_output(input);
+    progress(" done.\n");
+}
+
+namespace {
+
+// Encodes the input, head first, into the stream for the labelled variable
+// and gives the encoding's warnings; a text too long ends the run. where is
+// added to each message: empty, or the input's name for a folder's file.
+encode_result encode_input(input_stream &input, byte_span head, const conversion_settings &settings,
+                           const variable_label &label, encode_stream &stream,
+                           const std::string &where, bool report = true)
+{
+    const calculator_model &calc = model_of(label.model);
+    try {
+        stream = start_encoding(settings);
+    } catch (const std::bad_alloc &) {
+        no_memory_to_store();
+    }
+    while (encode_part(stream, read_part(input, encode_buffer(stream), head)) && !input.ended) {
+    }
+    const encode_result result = finish_encoding(stream, label, read_clock());
+    if (result.too_long)
+        fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes)%s.\n\n",
+              printed(calc.name), calc.name.data(), where.c_str());
+    if (!report)
+        return result;
+    if (result.invalid_utf8 != 0)
+        warn("Warning: %llu invalid UTF-8 sequences were written as ?%s\n",
+             static_cast<unsigned long long>(result.invalid_utf8), where.c_str());
+    if (result.unmapped != 0)
+        warn("Warning: %llu characters have no %.*s counterpart and were written as ?%s\n",
+             static_cast<unsigned long long>(result.unmapped), printed(calc.name), calc.name.data(),
+             where.c_str());
+    if (result.zero_byte)
+        warn("Warning: zero byte at offset %llu ends the text%s\n",
+             static_cast<unsigned long long>(*result.zero_byte), where.c_str());
+    warn_of_name(label.name, settings, where);
+    if (label.folder != MAIN_FOLDER)
+        warn_of_name(label.folder, settings, where);
+    return result;
+}
+
+}  // namespace
+
+// TXT-->92T: the file is written whole once it is built.
+void convert_to_variable(input_stream &input, byte_span head, const conversion_settings &settings,
+                         const variable_label &label)
+{
+    const calculator_model &calc = model_of(label.model);
+    progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
+    encode_stream stream;
+    const encode_result result = encode_input(input, head, settings, label, stream, "");
+    write_output(result.file.data(), result.file.size());
+    commit_output(input);
+    progress("done.\n");
+    progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
+             static_cast<unsigned long long>(result.block_length));
+}
+
+namespace {
+
+// folder\name, as the run writes calculator text.
+std::string full_name(const variable_entry &variable, const conversion_settings &settings)
+{
+    std::string name = name_text(variable.folder, settings);
+    name += '\\';
+    name += name_text(variable.name, settings);
+    return name;
+}
+
+// A name as a file name: the bytes that a file name cannot hold (controls,
+// / \ : * ? " < > |) become _, and so does a name of dots only, which would
+// step out of the output's folder.
+std::string file_name_of(const name_field &name, const conversion_settings &settings)
+{
+    std::string text = name_text(name, settings);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c))
+            c = '_';
+    if (text.find_first_not_of('.') == std::string::npos)
+        text.assign(std::max<std::size_t>(text.size(), 1), '_');
+    return text;
+}
+
+bool make_folder(const std::string &name)
+{
+#ifdef _WIN32
+    return _wmkdir(to_wide(name).c_str()) == 0 || errno == EEXIST;
+#else
+    return mkdir(name.c_str(), 0777) == 0 || errno == EEXIST;
+#endif
+}
+
+// The variables that the run converts, in the order their blocks stand in
+// the file; ends the run where none or several would go to one file.
+std::vector<variable_entry> chosen_texts(const graph_link_header &header,
+                                         const run_options &options, bool to_folder)
+{
+    const conversion_settings &settings = options.settings;
+    std::vector<variable_entry> texts;
+    std::string others;
+    for (const variable_entry &v : header.variables) {
+        if (v.type == TEXT_TYPE) {
+            texts.push_back(v);
+            continue;
+        }
+        char type[16];
+        std::snprintf(type, sizeof type, " (type 0x%02X)", v.type);
+        others += others.empty() ? "" : ", ";
+        others += full_name(v, settings);
+        others += type;
+    }
+    if (!others.empty())
+        warn("Warning: variables that are not text were skipped: %s\n", others.c_str());
+    if (texts.empty())
+        fatal("\nThe file holds no text variable.\n\n");
+
+    const auto selected = [&](const variable_entry &v) {
+        return (options.name_option.empty() ||
+                v.name == option_name(options.name_option, settings)) &&
+               (options.folder_option.empty() ||
+                v.folder == option_name(options.folder_option, settings));
+    };
+    std::erase_if(texts, [&](const variable_entry &v) { return !selected(v); });
+    if (texts.empty())
+        fatal("\nThe file holds no text variable of that name.\n\n");
+    if (texts.size() > 1 && !to_folder) {
+        std::string names;
+        for (const variable_entry &v : texts) {
+            names += names.empty() ? "" : ", ";
+            names += full_name(v, settings);
+        }
+        fatal("\nThe file holds several text variables: %s.\nChoose one with /nNAME (and "
+              "/fFOLDER), or give a folder as the output.\n\n",
+              names.c_str());
+    }
+    std::sort(texts.begin(), texts.end(), [](const variable_entry &a, const variable_entry &b) {
+        return a.block_offset < b.block_offset;
+    });
+    return texts;
+}
+
+// Reads and drops the input's bytes up to the file offset `to`.
+void skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
+             std::vector<std::uint8_t> &scratch)
+{
+    while (offset < to && !input.ended) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - offset, scratch.size()));
+        offset += read_input(input, {scratch.data(), want});
+    }
+}
+
+// Decodes one variable's block, read from the input, as the single-variable
+// file it would be, and warns of each check it fails.
+void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_entry &variable,
+                     const conversion_settings &settings, calculator model)
+{
+    decode_stream stream;
+    try {
+        stream = start_decoding(settings);
+    } catch (const std::bad_alloc &) {
+        no_memory_to_store();
+    }
+    const auto frame = single_file_header(variable, model);
+    std::span<std::uint8_t> buffer = decode_buffer(stream);
+    std::copy(frame.begin(), frame.end(), buffer.begin());
+    const std::span<const char> first = decode_part(stream, buffer.first(frame.size()));
+    write_output(first.data(), first.size());
+    const std::uint64_t end = offset + variable.block_size;
+    while (offset < end && !input.ended) {
+        buffer = decode_buffer(stream);
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, buffer.size()));
+        const std::size_t got = read_input(input, buffer.first(want));
+        offset += got;
+        const std::span<const char> text = decode_part(stream, buffer.first(got));
+        write_output(text.data(), text.size());
+    }
+    const std::span<const char> rest = finish_decoding(stream);
+    write_output(rest.data(), rest.size());
+    const std::string name = full_name(variable, settings);
+    for (std::string_view reason : check_reasons(stream.check))
+        warn("Warning: Invalid %.*s Graph Link Text File (%.*s in %s)\n",
+             printed(model_of(model).name), model_of(model).name.data(), printed(reason),
+             reason.data(), name.c_str());
+}
+
+}  // namespace
+
+bool names_folder(const char *name)
+{
+    const std::string_view text = name;
+#ifdef _WIN32
+    const bool separator = !text.empty() && (text.back() == '/' || text.back() == '\\');
+#else
+    const bool separator = !text.empty() && text.back() == '/';
+#endif
+    return separator || is_folder(name);
+}
+
+void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_bytes,
+                  const run_options &options, calculator model, const char *output_name,
+                  bool to_standard_output)
+{
+    const calculator_model &calc = model_of(model);
+    const conversion_settings &settings = options.settings;
+    progress("Converting: %.*s --> TXT ...", printed(calc.group_kind), calc.group_kind.data());
+    const graph_link_header header = read_header(header_bytes, model);
+    const bool to_folder = names_folder(output_name);
+    const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
+    if (texts.front().block_offset < header_bytes.size())
+        fatal("\nThe file's variables overlap its header.\n\n");
+    for (std::size_t i = 1; i < texts.size(); i++)
+        if (texts[i].block_offset < texts[i - 1].block_offset + texts[i - 1].block_size)
+            fatal("\nThe file's variables overlap.\n\n");
+
+    std::string folder = output_name;
+    if (to_folder && (folder.back() != '/' && folder.back() != '\\'))
+        folder += '/';
+    if (to_folder && !make_folder(folder))
+        fatal("\nCan't create output file `%s' : %s\n\n", folder.c_str(), std::strerror(errno));
+    std::vector<std::uint8_t> scratch(STREAM_PART);
+    std::uint64_t offset = header_bytes.size();
+    for (const variable_entry &variable : texts) {
+        skip_to(input, offset, variable.block_offset, scratch);
+        std::string name = output_name;
+        if (to_folder) {
+            name = folder + file_name_of(variable.folder, settings);
+            if (!make_folder(name))
+                fatal("\nCan't create output file `%s' : %s\n\n", name.c_str(),
+                      std::strerror(errno));
+            name += '/';
+            name += file_name_of(variable.name, settings);
+            name += ".txt";
+        }
+        create_output(name.c_str(), is_input_file(input, name.c_str()),
+                      to_standard_output && !to_folder);
+        unpack_variable(input, offset, variable, settings, model);
+        close_output();
+    }
+    skip_to(input, offset, UINT64_MAX, scratch);
+    if (offset != header.file_length)
+        warn("Warning: Invalid %.*s Graph Link Text File (bad filelength specification)\n",
+             printed(calc.name), calc.name.data());
+    close_input(input);
+    check_console();
+    finish_output();
+    progress(" done.\n");
+}
+
+namespace {
+
+// A text file of the folder to pack, and the variable it becomes.
+struct packed_text {
+    std::string path;
+    variable_label label;
+    std::size_t block_size = 0;  // its block in the group: zeros, data, checksum
+};
+
+bool is_text_file_name(std::string_view name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return name.size() > 4 && lower(name[name.size() - 4]) == '.' &&
+           lower(name[name.size() - 3]) == 't' && lower(name[name.size() - 2]) == 'x' &&
+           lower(name[name.size() - 1]) == 't';
+}
+
+// The regular .txt files of the folder, in byte order of their names, each
+// in the calculator folder `folder`, appended to texts.
+void add_texts(const std::string &folder, const name_field &calculator_folder,
+               const run_options &options, calculator model, std::vector<packed_text> &texts)
+{
+    std::vector<std::string> names;
+    for (const folder_entry &entry : list_folder(folder))
+        if (entry.is_file && is_text_file_name(entry.name))
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        packed_text text;
+        text.path = folder + "/" + name;
+        text.label.model = model;
+        text.label.folder = calculator_folder;
+        text.label.name = name_from_text(variable_stem(name), options.settings);
+        texts.push_back(text);
+    }
+}
+
+// The folder's texts for a group: its own in folder main, then those of
+// each subfolder in byte order, in a calculator folder of the subfolder's
+// name (subfolders whose names map alike share one).
+std::vector<packed_text> texts_of_folder(const char *folder_name, const run_options &options,
+                                         calculator model)
+{
+    std::string folder = folder_name;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    std::vector<packed_text> texts;
+    add_texts(folder, MAIN_FOLDER, options, model, texts);
+    std::vector<std::string> subfolders;
+    for (const folder_entry &entry : list_folder(folder))
+        if (entry.is_folder)
+            subfolders.push_back(entry.name);
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string &subfolder : subfolders)
+        add_texts(folder + "/" + subfolder, name_from_text(subfolder, options.settings), options,
+                  model, texts);
+    // Each folder's variables stand together, folders in order of first use.
+    std::vector<name_field> folders;
+    for (const packed_text &text : texts)
+        if (std::find(folders.begin(), folders.end(), text.label.folder) == folders.end())
+            folders.push_back(text.label.folder);
+    std::stable_sort(texts.begin(), texts.end(), [&](const packed_text &a, const packed_text &b) {
+        return std::find(folders.begin(), folders.end(), a.label.folder) <
+               std::find(folders.begin(), folders.end(), b.label.folder);
+    });
+    if (texts.empty())
+        fatal("\nNo .txt file in `%s'.\n\n", folder_name);
+    return texts;
+}
+
+// Encodes one file of the folder, with its warnings where report says so;
+// the result's file lives in the stream.
+encode_result encode_file(const packed_text &text, const conversion_settings &settings,
+                          encode_stream &stream, bool report)
+{
+    input_stream input = open_input(text.path.c_str());
+    input.name = text.path.c_str();
+    const encode_result result =
+        encode_input(input, {}, settings, text.label, stream, " in `" + text.path + "'", report);
+    close_input(input);
+    return result;
+}
+
+}  // namespace
+
+void pack_folder(const char *folder_name, const run_options &options, calculator model,
+                 const char *output_name, bool to_standard_output)
+{
+    const calculator_model &calc = model_of(model);
+    progress("Converting: TXT --> %.*s ...", printed(calc.group_kind), calc.group_kind.data());
+    std::vector<packed_text> texts = texts_of_folder(folder_name, options, model);
+
+    // Every file is encoded once before the output is made, so that any
+    // failure leaves it alone and the header knows each block's size.
+    graph_link_header header;
+    header.model = model;
+    header.group = true;
+    const std::string comment = converted_comment(read_clock());
+    std::copy_n(comment.begin(), COMMENT_SIZE, header.comment.begin());
+    for (packed_text &text : texts) {
+        encode_stream stream;
+        text.block_size =
+            encode_file(text, options.settings, stream, true).file.size() - SINGLE_BLOCK_OFFSET;
+        variable_entry variable;
+        variable.folder = text.label.folder;
+        variable.name = text.label.name;
+        header.variables.push_back(variable);
+    }
+    if (entry_count(header) > MAX_ENTRIES)
+        fatal("\nA group holds at most %zu entries.\n\n", MAX_ENTRIES);
+    std::uint64_t offset = header_size(entry_count(header));
+    for (std::size_t i = 0; i < texts.size(); i++) {
+        header.variables[i].block_offset = static_cast<std::uint32_t>(offset);
+        header.variables[i].block_size = static_cast<std::uint32_t>(texts[i].block_size);
+        offset += texts[i].block_size;
+    }
+    header.file_length = static_cast<std::uint32_t>(offset);
+    std::vector<std::uint8_t> header_bytes(header_size(entry_count(header)));
+    write_header(header, header_bytes);
+
+    create_output(output_name, false, to_standard_output);
+    write_output(header_bytes.data(), header_bytes.size());
+    for (const packed_text &text : texts) {
+        encode_stream stream;
+        const byte_span file = encode_file(text, options.settings, stream, false).file;
+        if (file.size() != SINGLE_BLOCK_OFFSET + text.block_size)
+            fatal("\nThe input file `%s' changed while it was read.\n\n", text.path.c_str());
+        write_output(file.data() + SINGLE_BLOCK_OFFSET, text.block_size);
+    }
+    check_console();
+    finish_output();
+    progress("done.\n");
+    progress("%zu %.*s Text Variables in a group of %llu bytes.\n", texts.size(),
+             printed(calc.name), calc.name.data(), static_cast<unsigned long long>(offset));
+}

@@ -1,0 +1,44 @@
+// The conversions' runs: a variable or a group read into text, a text or a
+// folder of texts made into a variable or a group. Each reads its input,
+// writes its outputs and reports as it goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/input.h"
+#include "driver/options.h"
+#include "graphlink/layout.h"
+
+// 92T-->TXT: the text is written as the file goes by, head (the bytes read
+// so far) first; the checks' warnings follow once the whole file is read.
+// The output is created.
+void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
+                     const calculator_model &model);
+
+// TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
+// as it is too long; the file is written whole once it is built. The output
+// is created.
+void convert_to_variable(input_stream &input, byte_span head, const conversion_settings &settings,
+                         const variable_label &label);
+
+// True when the output names a folder: an existing one, or a name that ends
+// in a separator ("/", and "\" on Windows), which is created.
+bool names_folder(const char *name);
+
+// 92G-->TXT: every text variable of the file whose header is in header
+// (read whole) goes to OUTPUT/FOLDER/NAME.txt when the output names a
+// folder; otherwise the one text variable, or the one /n and /f select,
+// goes to the output. Other variables are skipped with a warning. The
+// outputs are put in place together once all are written.
+void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header,
+                  const run_options &options, calculator model, const char *output_name,
+                  bool to_standard_output);
+
+// TXT-->92G: every .txt file of the folder (any letter case), in byte order
+// of their names, becomes a text variable of folder main, and those of each
+// subfolder variables of a calculator folder of its name; the group is
+// written for the model. Any file that cannot be read or converted ends
+// the run before the output is made.
+void pack_folder(const char *folder_name, const run_options &options, calculator model,
+                 const char *output_name, bool to_standard_output);
