@@ -70,6 +70,14 @@ void warn_of_name(const name_field &name, const conversion_settings &settings,
          shown.data(), where.c_str());
 }
 
+// The lines whose marks the text does not show, after the checks' warnings.
+void warn_of_dropped_marks(const decode_stream &stream, const std::string &where)
+{
+    if (stream.walk.dropped_marks != 0)
+        warn("Warning: %llu line marks were dropped (/l keeps them)%s\n",
+             static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());
+}
+
 }  // namespace
 
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
@@ -91,6 +99,7 @@ void convert_to_text(input_stream &input, byte_span head, const conversion_setti
     for (std::string_view reason : check_reasons(stream.check))
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
              model.name.data(), printed(reason), reason.data());
+    warn_of_dropped_marks(stream, "");
     commit_output(input);
     progress(" done.\n");
 }
@@ -128,6 +137,9 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     if (result.zero_byte)
         warn("Warning: zero byte at offset %llu ends the text%s\n",
              static_cast<unsigned long long>(*result.zero_byte), where.c_str());
+    if (result.unmarked_lines != 0)
+        warn("Warning: %llu lines begin with no line mark and were taken as plain lines%s\n",
+             static_cast<unsigned long long>(result.unmarked_lines), where.c_str());
     warn_of_name(label.name, settings, where);
     if (label.folder != MAIN_FOLDER)
         warn_of_name(label.folder, settings, where);
@@ -278,6 +290,7 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s in %s)\n",
              printed(model_of(model).name), model_of(model).name.data(), printed(reason),
              reason.data(), name.c_str());
+    warn_of_dropped_marks(stream, " in " + name);
 }
 
 }  // namespace

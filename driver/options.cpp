@@ -49,6 +49,11 @@ bool apply_option(std::string_view argument, run_options &options)
             return false;
         settings.utf8 = true;
         return true;
+    case 'l':
+        if (!rest.empty())
+            return false;
+        settings.line_marks = true;
+        return true;
     case 'w':
         if (rest.empty()) {
             settings.line_length = -1;

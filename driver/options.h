@@ -30,8 +30,8 @@ inline constexpr std::array<model_spelling, 4> MODEL_SPELLINGS = {{
     {".v2t", ".v2g", "v200"},
 }};
 
-// Applies one option argument (/c, /u, /w, /wNNN, /mMODEL, /nNAME, /fFOLDER,
-// each also with -) to the options. Returns false, leaving them as they
+// Applies one option argument (/c, /u, /l, /w, /wNNN, /mMODEL, /nNAME,
+// /fFOLDER, each also with -) to the options. Returns false, leaving them as they
 // were, when it is no option.
 bool apply_option(std::string_view argument, run_options &options);
 

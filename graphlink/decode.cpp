@@ -95,6 +95,33 @@ inline void put_line_break(char *&out, std::int64_t &column)
     column = 1;
 }
 
+// Where no line end starts the next line: a wrap does.
+constexpr std::size_t NO_LINE_END = static_cast<std::size_t>(-1);
+
+// What begins a line whose mark is the byte: with /l the mark itself, or a
+// blank for a mark the text has no character for; either way a mark other
+// than the plain one that the text does not show is counted.
+inline void put_mark(std::uint8_t mark, bool keep, char *&out, decode_walk &walk)
+{
+    const bool known = is_line_mark(mark);
+    walk.dropped_marks += mark != PLAIN_LINE && !(keep && known);
+    if (keep)
+        *out++ = static_cast<char>(known ? mark : PLAIN_LINE);
+}
+
+// Ends a line: CR LF, then the next line's mark, which stands behind the
+// line end 0x0D at line_end (a line that a wrap starts is plain; a line end
+// that is the text's last byte has none).
+inline void end_line(byte_span text, std::size_t line_end, bool keep, char *&out,
+                     std::int64_t &column, decode_walk &walk)
+{
+    put_line_break(out, column);
+    if (line_end == NO_LINE_END)
+        put_mark(PLAIN_LINE, keep, out, walk);
+    else if (line_end + 1 < text.size())
+        put_mark(text[line_end + 1], keep, out, walk);
+}
+
 // The calculator bytes that decode to one byte of one column.
 bool decodes_to_one_byte(std::uint8_t byte, const text_table *table)
 {
@@ -117,7 +144,7 @@ std::int64_t width_of(std::uint8_t byte, const text_table *table)
 // general step, rewinding to the start of a run whose fate depends on what it
 // stopped at. Without wrapping it stops at stop. Returns true when the walk
 // can go on with another stretch.
-bool put_stretch(byte_span text, std::int64_t line_length, const text_table *table,
+bool put_stretch(byte_span text, std::int64_t line_length, const text_table *table, bool marks,
                  decode_walk &walk, char *&out, std::size_t stop)
 {
     const std::size_t start = walk.position;
@@ -143,9 +170,9 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
         walk.column += static_cast<std::int64_t>(upto - start);
         walk.position = upto;
     };
-    const auto line_break = [&](std::size_t upto, std::size_t next) {
+    const auto line_break = [&](std::size_t upto, std::size_t next, std::size_t line_end) {
         out += upto - start;
-        put_line_break(out, walk.column);
+        end_line(text, line_end, marks, out, walk.column, walk);
         walk.position = next;
     };
     if (stopped == text.size()) {
@@ -156,7 +183,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
     if (stopped_byte == LINE_END) {
         // With wrapping, blanks that end a line go with it.
         const std::size_t run = line_length != 0 ? stopped - count_trailing_blanks(in, i) : stopped;
-        line_break(run, std::min(stopped + 2, text.size()));
+        line_break(run, std::min(stopped + 2, text.size()), stopped);
         return true;
     }
     if (line_length == 0) {
@@ -176,13 +203,16 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
         if (stopped_byte == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
             std::size_t run_end = stopped + count_leading_blanks(in + i, text.size() - stopped);
-            if (run_end < text.size() && text[run_end] == LINE_END)
+            std::size_t line_end = NO_LINE_END;
+            if (run_end < text.size() && text[run_end] == LINE_END) {
+                line_end = run_end;
                 run_end = std::min(run_end + 2, text.size());
-            line_break(word == stopped ? run : stopped, run_end);
+            }
+            line_break(word == stopped ? run : stopped, run_end, line_end);
         } else if (run_before_word) {
-            line_break(run, word);  // the word moves to the next line
+            line_break(run, word, NO_LINE_END);  // the word moves to the next line
         } else {
-            line_break(stopped, stopped);  // a word longer than the line is cut
+            line_break(stopped, stopped, NO_LINE_END);  // a word longer than the line is cut
         }
         return true;
     }
@@ -195,11 +225,13 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
 // Decides, before the byte at the walk's position, whether a line break
 // comes first. A blank looks ahead over its run of blanks and the next word;
 // when the blanks end the line, or the word does not fit, the position moves
-// past the blanks (and past the line end) so that they are dropped. When it
-// says no break for a blank, the whole run and the word after it fit.
+// past the blanks (and past the line end, whose index goes to line_end) so
+// that they are dropped. When it says no break for a blank, the whole run
+// and the word after it fit.
 bool need_break_decoding(byte_span text, std::int64_t line_length, const text_table *table,
-                         decode_walk &walk)
+                         decode_walk &walk, std::size_t &line_end)
 {
+    line_end = NO_LINE_END;
     if (line_length == 0)
         return false;
     if (text[walk.position] != BLANK)
@@ -212,6 +244,7 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, const text_ta
         next++;
     }
     if (next < text.size() && text[next] == LINE_END) {
+        line_end = next;
         walk.position = std::min(next + 2, text.size());
         return true;
     }
@@ -245,9 +278,10 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
                                                                    : nullptr;
     stop = std::min(stop, text.size());
     char *written = out.data();
+    const bool marks = settings.line_marks;
 
     while (walk.position < stop) {
-        if (put_stretch(text, line_length, table, walk, written, stop))
+        if (put_stretch(text, line_length, table, marks, walk, written, stop))
             continue;
         if (walk.position >= stop)
             break;
@@ -255,11 +289,12 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         // of the walk, which the output's stores cannot alias.
         std::size_t pos = walk.position;
         std::int64_t column = walk.column;
+        std::size_t line_end;
         if (text[pos] == LINE_END) {
-            put_line_break(written, column);
+            end_line(text, pos, marks, written, column, walk);
             pos = std::min(pos + 2, text.size());
-        } else if (need_break_decoding(text, line_length, table, walk)) {
-            put_line_break(written, column);
+        } else if (need_break_decoding(text, line_length, table, walk, line_end)) {
+            end_line(text, line_end, marks, written, column, walk);
             pos = walk.position;
         } else {
             while (pos < stop && text[pos] == BLANK)
@@ -310,9 +345,15 @@ std::span<const char> decode_window(decode_stream &stream)
     const std::size_t stop =
         stream.text_ended ? text.size() : safe_decode_stop(text, stream.settings);
     std::size_t written = 0;
+    if (stream.first_mark && !stream.first_mark_done) {
+        char *mark = stream.out.get();
+        put_mark(*stream.first_mark, stream.settings.line_marks, mark, stream.walk);
+        written = static_cast<std::size_t>(mark - stream.out.get());
+        stream.first_mark_done = true;
+    }
     if (stop > stream.walk.position)
-        written = decode_variable(text, stream.settings, stream.walk, stop,
-                                  {stream.out.get(), decode_room(WINDOW_CAPACITY)});
+        written += decode_variable(text, stream.settings, stream.walk, stop,
+                                   {stream.out.get() + written, decode_room(WINDOW_CAPACITY)});
 
     const std::size_t left = text.size() - stream.walk.position;
     std::memmove(window, window + stream.walk.position, left);
@@ -351,6 +392,8 @@ std::span<const char> decode_part(decode_stream &stream, byte_span part)
         std::memmove(buffer.data(), part.data(), part.size());
     const std::uint64_t offset = stream.check.length;
     check_part(stream.check, part);
+    if (offset <= FIRST_MARK_OFFSET && offset + part.size() > FIRST_MARK_OFFSET)
+        stream.first_mark = buffer[FIRST_MARK_OFFSET - offset];
     if (!stream.text_ended && offset + part.size() > TEXT_OFFSET) {
         const std::size_t skip = offset < TEXT_OFFSET ? TEXT_OFFSET - offset : 0;
         const std::size_t end = find_text_end(buffer.subspan(skip, part.size() - skip));

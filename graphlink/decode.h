@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,14 +37,17 @@ using text_table = std::array<text_entry, 256>;
 // Code page 437 for /c.
 extern const text_table calc_to_text;
 
-// Decoding one calculator byte writes at most a line break and the longest
-// table text; whole-entry copies need a little room beyond that.
-inline constexpr std::size_t MAX_DECODED_PER_BYTE = 2 + 9;
+// Decoding one calculator byte writes at most a line break, a line mark and
+// the longest table text; whole-entry copies need a little room beyond that.
+inline constexpr std::size_t MAX_DECODED_PER_BYTE = 2 + 1 + 9;
 
 // Where a conversion stands in the variable's text.
 struct decode_walk {
     std::size_t position = 0;  // index into the text
     std::int64_t column = 1;   // column of the next output character
+    // Lines whose mark is not the plain one and that the text does not
+    // show: without /l all of them, with /l those of no known mark.
+    std::uint64_t dropped_marks = 0;
 };
 
 // A Graph Link file decoded as it goes by, in parts: the checks see every
@@ -53,6 +57,10 @@ struct decode_stream {
     conversion_settings settings;
     file_check check;
     bool text_ended = false;  // the text's zero byte has gone by
+    // The first line's mark, from 0x5A, until the text that follows it is
+    // written.
+    std::optional<std::uint8_t> first_mark;
+    bool first_mark_done = false;
     std::unique_ptr<std::uint8_t[]> window;
     std::size_t window_size = 0;
     decode_walk walk;  // in the window

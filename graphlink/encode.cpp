@@ -37,7 +37,15 @@ constexpr std::uint8_t LINE_FEED = 0x0A;
 constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
-constexpr std::uint8_t CALC_ATTRIBUTE = 0x20;  // of each line behind a line end
+
+// The mark of the line that a line end starts: with /l, when the line end
+// comes from an LF, the next line's from the queue; otherwise plain.
+inline std::uint8_t next_mark(line_mark_queue *queue, bool from_line_feed)
+{
+    if (queue == nullptr || !from_line_feed || queue->next >= queue->marks.size())
+        return PLAIN_LINE;
+    return queue->marks[queue->next++];
+}
 
 // Tab stops every 8 columns; no option changes them, and the break test's
 // look-ahead counts with the same stops.
@@ -125,8 +133,9 @@ std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
 // with the line end behind it. Anything else it leaves to the general step,
 // rewinding to the start of a run whose fate depends on what it stopped at.
 // Returns true when the walk can go on with another stretch.
-bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset, encode_walk &walk,
-                 std::uint8_t *&out, const std::uint8_t *limit)
+bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
+                 line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
+                 const std::uint8_t *limit)
 {
     const std::size_t start = walk.position;
     const std::uint8_t *const t = text.data() + start;
@@ -154,7 +163,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     const auto line_break = [&](std::size_t upto, std::size_t next) {
         out = o + (upto - start);
         *out++ = CALC_LINE_END;
-        *out++ = CALC_ATTRIBUTE;
+        *out++ = next_mark(marks, next > 0 && text[next - 1] == LINE_FEED);
         walk.column = 1;
         walk.position = next;
     };
@@ -293,14 +302,14 @@ namespace {
 // lets a byte through, the rest of its word (and, for a blank or tab, the
 // rest of its run) goes out in one loop. Walks until the position reaches
 // stop, or until the calculator text passes limit.
-void encode_to(byte_span text, const conversion_settings &settings, encode_walk &walk,
-               std::size_t stop, std::uint8_t *&out, const std::uint8_t *limit)
+void encode_to(byte_span text, const conversion_settings &settings, line_mark_queue *marks,
+               encode_walk &walk, std::size_t stop, std::uint8_t *&out, const std::uint8_t *limit)
 {
     const std::int64_t line_length =
         resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     const bool convert = uses_code_page_437(settings);
     while (walk.position < stop && out <= limit) {
-        if (put_stretch(text, line_length, convert, walk, out, limit) ||
+        if (put_stretch(text, line_length, convert, marks, walk, out, limit) ||
             walk.position == text.size())
             continue;
         // The general step, for what the stretch leaves. It works on copies
@@ -311,11 +320,11 @@ void encode_to(byte_span text, const conversion_settings &settings, encode_walk 
         if (need_break_encoding(text, line_length, walk)) {
             pos = walk.position;
             *out++ = CALC_LINE_END;
-            *out++ = CALC_ATTRIBUTE;
+            *out++ = next_mark(marks, text[pos - 1] == LINE_FEED);
             column = 1;
         } else if (current == LINE_FEED) {
             *out++ = CALC_LINE_END;
-            *out++ = CALC_ATTRIBUTE;
+            *out++ = next_mark(marks, true);
             column = 1;
             pos++;
         } else if (current == CARRIAGE_RETURN) {
@@ -348,21 +357,31 @@ std::size_t safe_encode_stop(byte_span window, const conversion_settings &settin
 void encode_window(encode_stream &stream, bool text_ended)
 {
     std::uint8_t *const window = stream.window.get();
-    const byte_span text(window, stream.window_size);
+    line_mark_queue *const marks = stream.settings.line_marks ? &stream.line_marks : nullptr;
+    // An LF at the end waits for the first byte of its line, which tells
+    // that line's mark.
+    const bool mark_unknown = marks != nullptr && marks->at_line_start && !text_ended;
+    const byte_span text(window, stream.window_size - (mark_unknown && stream.window_size > 0));
     const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.settings);
     std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
     std::uint8_t *out = text_start + stream.text_size;
     // On copies, which the stores of the text cannot alias.
     encode_walk walk = stream.walk;
     const conversion_settings settings = stream.settings;
-    encode_to(text, settings, walk, stop, out, text_start + MAX_TEXT_SIZE);
+    encode_to(text, settings, marks, walk, stop, out, text_start + MAX_TEXT_SIZE);
     stream.walk = walk;
+    if (marks != nullptr) {
+        marks->marks.erase(marks->marks.begin(),
+                           marks->marks.begin() + static_cast<std::ptrdiff_t>(marks->next));
+        marks->next = 0;
+    }
     stream.text_size = static_cast<std::size_t>(out - text_start);
     stream.too_long = stream.text_size > MAX_TEXT_SIZE;
 
     // The UTF-8 bytes behind the text, not yet converted, move along.
-    const std::size_t left = text.size() - std::min(stream.walk.position, text.size());
-    std::memmove(window, window + text.size() - left, left + stream.raw_tail);
+    const std::size_t left =
+        stream.window_size - std::min(stream.walk.position, stream.window_size);
+    std::memmove(window, window + stream.window_size - left, left + stream.raw_tail);
     stream.window_size = left;
     stream.walk.position = 0;
     if (left > STREAM_PART) {
@@ -372,6 +391,36 @@ void encode_window(encode_stream &stream, bool text_ended)
                                           [](std::uint8_t) { return false; });
         std::memmove(window + stream.window_size, window + left, stream.raw_tail);
     }
+}
+
+// Takes the mark from the first character of each line among the `added`
+// bytes at the window's end, in place: a blank, C, P or form feed is the
+// mark and leaves the text; any other first character makes a plain line,
+// counted unless the line is empty. The UTF-8 bytes behind move along.
+void take_marks(encode_stream &stream, std::size_t added)
+{
+    line_mark_queue &queue = stream.line_marks;
+    std::uint8_t *const window = stream.window.get();
+    const std::size_t from = stream.window_size - added;
+    std::size_t kept = from;
+    for (std::size_t i = from; i < stream.window_size; i++) {
+        const std::uint8_t byte = window[i];
+        if (queue.at_line_start) {
+            queue.at_line_start = false;
+            const std::uint8_t mark = is_line_mark(byte) ? byte : PLAIN_LINE;
+            queue.unmarked += !is_line_mark(byte) && byte != CARRIAGE_RETURN && byte != LINE_FEED;
+            if (queue.first)
+                queue.marks.push_back(mark);
+            else
+                queue.first = mark;
+            if (is_line_mark(byte))
+                continue;
+        }
+        queue.at_line_start = byte == LINE_FEED;
+        window[kept++] = byte;
+    }
+    std::memmove(window + kept, window + stream.window_size, stream.raw_tail);
+    stream.window_size = kept;
 }
 
 // Converts the UTF-8 bytes behind the text in place, leaving those that
@@ -384,6 +433,8 @@ void take_utf8(encode_stream &stream, std::size_t size, bool final)
     stream.window_size += step.written;
     stream.raw_tail = size - step.taken;
     stream.zero_byte = stream.utf8.zero_byte;
+    if (stream.settings.line_marks)
+        take_marks(stream, step.written);
 }
 
 }  // namespace
@@ -418,6 +469,8 @@ bool encode_part(encode_stream &stream, byte_span part)
         if (end < part.size())
             stream.zero_byte = stream.taken + end;
         stream.window_size += end;
+        if (stream.settings.line_marks)
+            take_marks(stream, end);
     }
     stream.taken += part.size();
     encode_window(stream, stream.zero_byte.has_value());
@@ -439,10 +492,11 @@ encode_result finish_encoding(encode_stream &stream, const variable_label &label
     result.zero_byte = stream.zero_byte;
     result.invalid_utf8 = stream.utf8.invalid;
     result.unmapped = stream.utf8.unmapped;
+    result.unmarked_lines = stream.line_marks.unmarked;
     result.block_length = stream.text_size + BLOCK_OVERHEAD;
     const std::size_t file_length = variable_file_length(stream.text_size);
     frame_variable_file({stream.file.get(), file_length}, stream.text_size, label,
-                        converted_comment(now));
+                        converted_comment(now), stream.line_marks.first.value_or(PLAIN_LINE));
     result.file = {stream.file.get(), file_length};
     return result;
 }

@@ -34,8 +34,19 @@ struct encode_walk {
 // A text turned into a variable as it goes by, in parts, through a window
 // that holds what the next steps look ahead at; the calculator text goes
 // straight into the file's buffer, which a variable's size limit bounds.
+// With /l, the marks that begin the text's lines, taken from their first
+// characters as the text comes in, for the line ends that start them.
+struct line_mark_queue {
+    std::optional<std::uint8_t> first;  // the first line's
+    std::vector<std::uint8_t> marks;    // those of the lines behind it
+    std::size_t next = 0;               // the next to go behind a line end
+    bool at_line_start = true;          // the next byte to come begins a line
+    std::uint64_t unmarked = 0;         // lines that begin with no mark, taken as plain
+};
+
 struct encode_stream {
     conversion_settings settings;
+    line_mark_queue line_marks;
     std::uint64_t taken = 0;                 // input bytes taken so far
     std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that ended the text
     bool too_long = false;                   // the text outgrew the 16-bit size field
@@ -55,6 +66,7 @@ struct encode_result {
     std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that cut the text
     std::uint64_t invalid_utf8 = 0;          // ill-formed UTF-8 sequences written as '?'
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
+    std::uint64_t unmarked_lines = 0;        // with /l, lines that began with no mark
 };
 
 // The 40-character comment that dates the file.

@@ -256,7 +256,8 @@ std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> single_file_header(const variable_
 }
 
 void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
-                         const variable_label &label, std::string_view comment)
+                         const variable_label &label, std::string_view comment,
+                         std::uint8_t first_mark)
 {
     const std::size_t length = variable_file_length(text_size);
     std::uint8_t *const f = file.data();
@@ -276,7 +277,7 @@ void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
     write_be16(block, static_cast<std::uint16_t>(text_size + 5));
     block[2] = 0x00;
     block[3] = 0x01;
-    block[4] = 0x20;  // the first line's attribute
+    block[4] = first_mark;
     std::copy(TEXT_TAG.begin(), TEXT_TAG.end(), f + TEXT_OFFSET + text_size);
     const std::size_t block_length = text_size + BLOCK_OVERHEAD;
     write_le16(block + block_length, text_checksum({block, block_length}));

@@ -49,6 +49,7 @@ inline constexpr std::size_t COMMENT_OFFSET = 0x12;
 inline constexpr std::size_t VARIABLE_COUNT_OFFSET = 0x3A;
 inline constexpr std::size_t FILE_LENGTH_OFFSET = 0x4C;
 inline constexpr std::size_t BLOCK_OFFSET = 0x56;
+inline constexpr std::size_t FIRST_MARK_OFFSET = 0x5A;
 inline constexpr std::size_t TEXT_OFFSET = 0x5B;
 
 inline constexpr std::size_t ENTRIES_OFFSET = 0x3C;
@@ -69,6 +70,19 @@ inline constexpr std::size_t CHECKSUM_SIZE = 2;
 inline constexpr std::array<std::uint8_t, 2> TEXT_TAG = {0x00, 0xE0};
 // The size field S = n + 5 has 16 bits.
 inline constexpr std::size_t MAX_TEXT_SIZE = 0xFFFF - 5;
+
+// The line marks: the byte that begins each line of a text variable, at
+// 0x5A for the first line and behind each line end 0x0D. With /l the text
+// holds each as its first character, the same byte whatever the mapping.
+inline constexpr std::uint8_t PLAIN_LINE = 0x20;
+inline constexpr std::uint8_t COMMAND_LINE = 0x43;  // C, a line the editor can execute
+inline constexpr std::uint8_t PRINT_LINE = 0x50;    // P, a PrintObj line
+inline constexpr std::uint8_t PAGE_LINE = 0x0C;     // a line that starts a new page
+
+constexpr bool is_line_mark(std::uint8_t byte)
+{
+    return byte == PLAIN_LINE || byte == COMMAND_LINE || byte == PRINT_LINE || byte == PAGE_LINE;
+}
 
 // The calculators whose text variables share this layout.
 enum class calculator : std::uint8_t { ti92, ti89, ti92_plus, voyage_200 };
@@ -215,7 +229,8 @@ struct variable_label {
 };
 
 // Lays out the file around the calculator text of text_size bytes that
-// stands at TEXT_OFFSET in file: the header, the block's frame and the
-// checksum. file must hold variable_file_length(text_size) bytes.
+// stands at TEXT_OFFSET in file: the header, the block's frame with the
+// first line's mark, and the checksum. file must hold variable_file_length(text_size) bytes.
 void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
-                         const variable_label &label, std::string_view comment);
+                         const variable_label &label, std::string_view comment,
+                         std::uint8_t first_mark = PLAIN_LINE);

@@ -17,6 +17,8 @@ struct conversion_settings {
     // The text is UTF-8, with the calculator's whole character set; this
     // holds over convert_charset.
     bool utf8 = false;
+    // Each line of the text begins with its line mark (/l).
+    bool line_marks = false;
 };
 
 // Whether the code page 437 tables apply: /u holds over /c.

@@ -32,6 +32,8 @@ const std::string USAGE =
     "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
     "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
     "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
+    "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
+    "                  form feed)\n"
     "\n";
 
 using Cli = VarlexFolder;

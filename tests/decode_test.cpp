@@ -98,7 +98,7 @@ TEST(CalcToText, WidthIsTheTextLengthButForTheArrowsAndZero)
             EXPECT_EQ(e.width, 1);
         else
             EXPECT_EQ(e.width, e.length) << "byte " << b;
-        EXPECT_LE(e.length, MAX_DECODED_PER_BYTE - 2);
+        EXPECT_LE(e.length, MAX_DECODED_PER_BYTE - 3);
     }
     EXPECT_EQ(calc_to_text[0].view(), "");
     for (int b : {0x01, 0x0E, 0x20, 0x41, 0x7B, 0x7D, 0x7F})

@@ -25,6 +25,7 @@ struct part_sizes {
 struct decoded {
     std::string text;
     std::vector<std::string_view> reasons;  // the checks that failed
+    std::uint64_t dropped_marks = 0;
 };
 
 // A whole Graph Link file through the decoding stream.
@@ -43,6 +44,7 @@ inline decoded decode_file(byte_span file, const conversion_settings &settings,
     const std::span<const char> rest = finish_decoding(stream);
     out.text.append(rest.data(), rest.size());
     out.reasons = check_reasons(stream.check);
+    out.dropped_marks = stream.walk.dropped_marks;
     return out;
 }
 
@@ -61,6 +63,7 @@ struct encoded {
     std::optional<std::uint64_t> zero_byte;
     std::uint64_t invalid_utf8 = 0;
     std::uint64_t unmapped = 0;
+    std::uint64_t unmarked_lines = 0;
     std::size_t taken = 0;  // input bytes fed before the stream wanted no more
 };
 
@@ -90,5 +93,6 @@ inline encoded encode_text(byte_span text, const conversion_settings &settings,
     out.zero_byte = r.zero_byte;
     out.invalid_utf8 = r.invalid_utf8;
     out.unmapped = r.unmapped;
+    out.unmarked_lines = r.unmarked_lines;
     return out;
 }

@@ -125,7 +125,7 @@ TEST(Utf8Table, EveryCharacterComesBack)
             continue;
         const text_entry &entry = calc_to_utf8[b];
         EXPECT_EQ(entry.width, 1);
-        EXPECT_LE(entry.length, MAX_DECODED_PER_BYTE - 2);
+        EXPECT_LE(entry.length, MAX_DECODED_PER_BYTE - 3);
         utf8_reader reader;
         bytes data = to_bytes(entry.view());
         const utf8_step step = read_utf8(reader, data.data(), data.size(), true);
