@@ -409,7 +409,7 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
         std::string warning;
     } cases[] = {
         {"in.txt out.89t /nmy_notes /fwork", "out.89t", "my_notes", "work\0\0\0\0"s, ""},
-        {"in.txt /dev/null /nx", "", "", "", ""},
+        {"in.txt memo /nx", "memo", "x\0\0\0\0\0\0\0"s, "main\0\0\0\0"s, ""},
         {"in.txt out.92t /n2nd", "out.92t", "2nd\0\0\0\0\0"s, "main\0\0\0\0"s,
          "Warning: `2nd' is not a valid variable name on the calculator\n"},
         {"in.txt out.92t '/nmy notes'", "out.92t", "my notes", "main\0\0\0\0"s,
@@ -430,8 +430,6 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
         const outcome r = run(c.arguments);
         EXPECT_EQ(r.status, 0) << c.arguments;
         EXPECT_EQ(r.err, c.warning) << c.arguments;
-        if (c.output.empty())
-            continue;
         const std::string file = read(c.output);
         ASSERT_EQ(file.size(), 0x5B + 3 + 4u) << c.arguments;
         EXPECT_EQ(file.substr(0x40, 8), c.name) << c.arguments;
@@ -448,6 +446,12 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
         EXPECT_EQ(read("out.92t"), "old") << option;
     }
 }
+
+#ifdef VARLEX_UNDER_WINE
+#define NOT_A_FOLDER "No such file or directory"
+#else
+#define NOT_A_FOLDER "Not a directory"
+#endif
 
 // Groups both ways: what a group holds goes into a folder, a folder of
 // texts into a group, and a failure anywhere leaves every output as it was.
@@ -513,7 +517,7 @@ TEST_F(Cli, GroupsFailAsAWhole)
          bad_sum,
          "in.89g out",
          1,
-         "\nCan't create output file `out/work/b.txt' : Not a directory\n\n",
+         "\nCan't create output file `out/work/b.txt' : " NOT_A_FOLDER "\n\n",
          {}},
         {"a folder without texts",
          {{"notes/a.md", "x"}, {"out.89g", "old"}},

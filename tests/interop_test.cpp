@@ -22,14 +22,15 @@ using namespace std::literals;
 
 namespace {
 
-// The variable block around a calculator text.
-bytes block_of(const std::string &text)
+// The variable block around a calculator text whose first line has the mark.
+bytes block_of(const std::string &text, char first_mark = ' ')
 {
     const std::size_t size = text.size() + 5;
     std::string block;
     block += static_cast<char>(size >> 8);
     block += static_cast<char>(size);
-    block += "\x00\x01\x20"s;
+    block += "\x00\x01"s;
+    block += first_mark;
     block += text;
     block += "\x00\xE0"s;
     return to_bytes(block);
@@ -346,4 +347,49 @@ TEST_F(Interop, LibraryReadsTheGroupsVarlexWrites)
     EXPECT_EQ(first.substr(0x3A), again.substr(0x3A));
     ASSERT_EQ(run("again.89g back/").status, 0);
     EXPECT_EQ(read("back/work/c.txt"), "third");
+}
+
+// Line marks go through /l both ways unchanged: the marks of a file the
+// library writes become the lines' first characters, and those characters
+// the marks the library reads.
+TEST_F(Interop, LineMarksSurviveBothWays)
+{
+    const std::string calc = "disp 1\x0D\x50x\x0D\x0Cpage\x0D\x20plain";
+    const std::string text = "Cdisp 1\r\nPx\r\n\fpage\r\n plain";
+    ASSERT_EQ(write_library_file("marks.89t", CALC_TI89, block_of(calc, 'C')), 0);
+    outcome r = run("marks.89t marks.txt /l");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("marks.txt"), text);
+
+    r = run("marks.txt again.89t /l");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const content_ptr content = read_variable_file("again.89t", CALC_TI89);
+    const VarEntry *entry = content->entries[0];
+    EXPECT_EQ(bytes(entry->data, entry->data + entry->size), block_of(calc, 'C'));
+}
+
+// Names and folders from /n and /f, and a name from a non-ASCII file name,
+// read back in the library as they were given.
+TEST_F(Interop, LibraryReadsTheNamesVarlexGives)
+{
+    write("in.txt", "abc"s);
+    const struct {
+        std::string arguments, output, folder, name;
+    } cases[] = {
+        {"in.txt out.89t /nmy_notes /fwork", "out.89t", "work", "my_notes"},
+        {"in.txt out.89t /u /nÜbung /fαβ", "out.89t", "αβ", "Übung"},
+        {"in.txt Übung.89t /u", "Übung.89t", "main", "Übung"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(run(c.arguments).status, 0) << c.arguments;
+        const content_ptr content = read_variable_file(c.output, CALC_TI89);
+        const VarEntry *entry = content->entries[0];
+        char name[64], folder[64];
+        ticonv_varname_to_utf8_sn(CALC_TI89, entry->name, name, sizeof name, entry->type);
+        ticonv_varname_to_utf8_sn(CALC_TI89, entry->folder, folder, sizeof folder, -1);
+        EXPECT_STREQ(name, c.name.c_str()) << c.arguments;
+        EXPECT_STREQ(folder, c.folder.c_str()) << c.arguments;
+    }
 }
