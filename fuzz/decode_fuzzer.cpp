@@ -1,7 +1,10 @@
-// 92T-->TXT on any file: the checks and the walk stay inside the data, and
+// 92T-->TXT on any file, a group's entry table included: the checks and the
+// walk stay inside the data, and
 // the stream, fed in parts of any size, writes what the byte-by-byte rules
-// write and fails the checks that the whole file fails. The model's
-// signature is written over the file's first bytes.
+// write, counts the marks they drop and fails the checks that the whole
+// file fails. With /l, each line of the text is that of the text without
+// /l behind its mark. The model's signature is written over the file's
+// first bytes.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -11,6 +14,60 @@
 #include "options.h"
 #include "reference_walk.h"
 #include "streams.h"
+
+namespace {
+
+// A group's entry table: read as the header it is, each variable's block
+// (as far as the file holds it) decodes as the single-variable file it
+// would be, and a header written from the variables reads back the same.
+void check_entries(const bytes &file, calculator model, const conversion_settings &settings)
+{
+    const std::size_t entries = stored_entry_count(file);
+    if (entries > MAX_ENTRIES || file.size() < header_size(entries))
+        return;
+    const graph_link_header header = read_header(file, model);
+    for (const variable_entry &v : header.variables) {
+        if (v.block_offset > file.size())
+            continue;
+        const auto frame = single_file_header(v, model);
+        bytes single(frame.begin(), frame.end());
+        const std::size_t size = std::min<std::size_t>(v.block_size, file.size() - v.block_offset);
+        single.insert(single.end(), file.begin() + v.block_offset,
+                      file.begin() + v.block_offset + size);
+        const std::string expected = reference::decode(
+            reference::text_of_file(single), resolve_line_length(settings.line_length, 78),
+            settings.convert_charset, settings.utf8);
+        if (decode_file(single, settings, 1000, 1).text != expected)
+            std::abort();
+    }
+
+    graph_link_header written = header;
+    written.group = true;
+    std::uint32_t offset = static_cast<std::uint32_t>(header_size(entry_count(written)));
+    for (variable_entry &v : written.variables) {
+        v.type = v.type == FOLDER_TYPE ? TEXT_TYPE : v.type;
+        v.block_offset = offset;
+        v.block_size = 1 + v.block_size % 1000;
+        offset += v.block_size;
+    }
+    written.file_length = offset;
+    if (entry_count(written) > MAX_ENTRIES)
+        return;
+    bytes again(offset);
+    write_header(written, again);
+    const graph_link_header read = read_header(again, model);
+    if (read.variables.size() != written.variables.size() || read.file_length != offset)
+        std::abort();
+    for (std::size_t i = 0; i < read.variables.size(); i++) {
+        const variable_entry &a = read.variables[i], &b = written.variables[i];
+        if (a.folder != b.folder || a.name != b.name || a.type != b.type ||
+            a.attribute != b.attribute || a.block_offset != b.block_offset ||
+            a.block_size != b.block_size)
+            std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -24,11 +81,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (file.size() >= signature.size() && graph_link_calculator(file) != model)
         std::abort();
 
+    conversion_settings without_marks = settings;
+    without_marks.line_marks = false;
     const std::int64_t line_length = resolve_line_length(settings.line_length, 78);
-    const std::string expected = reference::decode(reference::text_of_file(file), line_length,
-                                                   settings.convert_charset, settings.utf8);
-    const decoded out = decode_file(file, settings, fuzz_part_size(data), size);
-    if (out.text != expected || out.reasons != validate_variable_file(file))
+    const bytes text = reference::text_of_file(file);
+    const std::string expected =
+        reference::decode(text, line_length, settings.convert_charset, settings.utf8);
+    const decoded plain = decode_file(file, without_marks, fuzz_part_size(data), size);
+    if (plain.text != expected || plain.reasons != validate_variable_file(file) ||
+        plain.dropped_marks != reference::marks_not_plain(file, text))
+        std::abort();
+    check_entries(file, model, without_marks);
+    if (!settings.line_marks)
+        return 0;
+
+    const decoded marked = decode_file(file, settings, fuzz_part_size(data), size + 1);
+    std::string unmarked;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(marked.text.find("\r\n", at), marked.text.size());
+        if (end > at)
+            unmarked.append(marked.text, at + 1, end - at - 1);
+        if (end == marked.text.size())
+            break;
+        unmarked += "\r\n";
+        at = end + 2;
+    }
+    if (unmarked != plain.text)
         std::abort();
     return 0;
 }

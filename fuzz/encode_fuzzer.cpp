@@ -1,6 +1,8 @@
 // TXT-->92T on any text, for any model: the walk stays inside its buffers,
 // writes what the byte-by-byte rules write, and makes a file of the model
-// that passes its own checks.
+// that passes its own checks. With /l it writes what it writes without /l
+// for the text without the lines' marks, but for the marks behind the line
+// ends.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,11 +13,68 @@
 #include "reference_walk.h"
 #include "streams.h"
 
+namespace {
+
+// The text up to its zero byte, without the first character of each line
+// where that is a mark; a UTF-8 byte-order mark stays in front.
+bytes without_marks(byte_span input, bool utf8)
+{
+    const std::size_t end = find_text_end(input);
+    std::size_t at = 0;
+    bytes out;
+    if (utf8 && end >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF) {
+        out.assign(input.begin(), input.begin() + 3);
+        at = 3;
+    }
+    for (bool line_start = true; at < end; at++) {
+        if (!(line_start && is_line_mark(input[at])))
+            out.push_back(input[at]);
+        line_start = input[at] == 0x0A;
+    }
+    return out;
+}
+
+// The calculator text of a file, with the mark behind each line end made
+// plain.
+std::string with_plain_marks(const bytes &file)
+{
+    std::string text(file.begin() + TEXT_OFFSET, file.end() - 4);
+    for (std::size_t i = 0; i + 1 < text.size(); i++)
+        if (text[i] == 0x0D)
+            text[++i] = 0x20;
+    return text;
+}
+
+// /l against the run without it on the text without its marks.
+void check_marks(byte_span input, const conversion_settings &settings, std::size_t part,
+                 unsigned seed, calculator model)
+{
+    conversion_settings plain = settings;
+    plain.line_marks = false;
+    const bytes stripped = without_marks(input, settings.utf8);
+    const encoded marked = encode_text(input, settings, "m", {1, 1, 2000, 0, 0}, part, seed, model);
+    const encoded reference =
+        encode_text(stripped, plain, "m", {1, 1, 2000, 0, 0}, part, seed, model);
+    if (marked.too_long != reference.too_long)
+        std::abort();
+    if (!marked.too_long &&
+        (with_plain_marks(marked.file) != with_plain_marks(reference.file) ||
+         !validate_variable_file(marked.file).empty() || !is_line_mark(marked.file[0x5A])))
+        std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < FUZZ_OPTION_BYTES)
         return 0;
     const conversion_settings settings = fuzz_settings(data);
+    if (settings.line_marks) {
+        check_marks({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, settings,
+                    fuzz_part_size(data), static_cast<unsigned>(size), fuzz_model(data));
+        return 0;
+    }
     const calculator model = fuzz_model(data);
     const byte_span input(data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES);
 

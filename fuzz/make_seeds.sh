@@ -19,3 +19,11 @@ for name in mixed other notes; do
         { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/$name.92t"; } >"fuzz/corpus/decode/$name-$s"
     done
 done
+
+# A group file, and a text whose lines carry marks, with /l among the
+# settings (second byte, bit 3).
+printf 'Cdisp 1\r\nPx\r\n\fnew page\r\nno mark\r\n plain' >"$work/marks.txt"
+for s in 0008 2a0e b309; do
+    { printf "\\x${s:0:2}\\x${s:2:2}"; cat examples/notes.89g; } >"fuzz/corpus/decode/group-$s"
+    { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/marks.txt"; } >"fuzz/corpus/encode/marks-$s"
+done

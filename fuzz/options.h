@@ -11,12 +11,13 @@
 inline constexpr std::size_t FUZZ_OPTION_BYTES = 2;
 
 // First byte, bit 0: /c; bits 1-4: the line length; bits 5-7: the part
-// size. Second byte, bit 2: /u.
+// size. Second byte, bit 2: /u; bit 3: /l.
 inline conversion_settings fuzz_settings(const std::uint8_t *bits)
 {
     constexpr std::int32_t line_lengths[] = {0, -1, 1,  2,  3,  5,   7,   8,
                                              9, 16, 37, 60, 78, 100, 999, 1000};
-    return {line_lengths[(bits[0] >> 1) & 15], (bits[0] & 1) != 0, (bits[1] & 4) != 0};
+    return {line_lengths[(bits[0] >> 1) & 15], (bits[0] & 1) != 0, (bits[1] & 4) != 0,
+            (bits[1] & 8) != 0};
 }
 
 inline std::size_t fuzz_part_size(const std::uint8_t *bits)

@@ -320,7 +320,7 @@ void encode_to(byte_span text, const conversion_settings &settings, line_mark_qu
         if (need_break_encoding(text, line_length, walk)) {
             pos = walk.position;
             *out++ = CALC_LINE_END;
-            *out++ = next_mark(marks, text[pos - 1] == LINE_FEED);
+            *out++ = next_mark(marks, pos > 0 && text[pos - 1] == LINE_FEED);
             column = 1;
         } else if (current == LINE_FEED) {
             *out++ = CALC_LINE_END;
@@ -393,34 +393,54 @@ void encode_window(encode_stream &stream, bool text_ended)
     }
 }
 
-// Takes the mark from the first character of each line among the `added`
-// bytes at the window's end, in place: a blank, C, P or form feed is the
-// mark and leaves the text; any other first character makes a plain line,
-// counted unless the line is empty. The UTF-8 bytes behind move along.
-void take_marks(encode_stream &stream, std::size_t added)
+// Takes the mark from the first character of each line among the count
+// bytes, in place, and returns how many are left: a blank, C, P or form
+// feed is the mark and leaves the text; any other first character makes a
+// plain line, counted unless the line is empty. The bytes are the input's
+// own, before any mapping; a UTF-8 text's byte-order mark stands before
+// its first line, and its zero byte ends the lines.
+std::size_t take_marks(line_mark_queue &queue, std::uint8_t *bytes, std::size_t count, bool utf8)
 {
-    line_mark_queue &queue = stream.line_marks;
-    std::uint8_t *const window = stream.window.get();
-    const std::size_t from = stream.window_size - added;
-    std::size_t kept = from;
-    for (std::size_t i = from; i < stream.window_size; i++) {
-        const std::uint8_t byte = window[i];
+    constexpr std::uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < count; i++) {
+        const std::uint8_t byte = bytes[i];
+        if (utf8 && byte == 0)
+            break;
+        if (utf8 && queue.order_mark_seen < 3) {
+            if (byte == BYTE_ORDER_MARK[queue.order_mark_seen]) {
+                queue.order_mark_seen++;
+                bytes[kept++] = byte;
+                continue;
+            }
+            // A partial mark was text: its first byte began the line.
+            const bool partial = queue.order_mark_seen > 0;
+            queue.order_mark_seen = 3;
+            if (partial) {
+                queue.at_line_start = false;
+                queue.first = PLAIN_LINE;
+                queue.unmarked++;
+            }
+        }
         if (queue.at_line_start) {
             queue.at_line_start = false;
-            const std::uint8_t mark = is_line_mark(byte) ? byte : PLAIN_LINE;
-            queue.unmarked += !is_line_mark(byte) && byte != CARRIAGE_RETURN && byte != LINE_FEED;
+            const bool marked = is_line_mark(byte);
+            queue.unmarked += !marked && byte != CARRIAGE_RETURN && byte != LINE_FEED;
             if (queue.first)
-                queue.marks.push_back(mark);
+                queue.marks.push_back(marked ? byte : PLAIN_LINE);
             else
-                queue.first = mark;
-            if (is_line_mark(byte))
+                queue.first = marked ? byte : PLAIN_LINE;
+            if (marked) {
+                queue.stripped++;
                 continue;
+            }
         }
         queue.at_line_start = byte == LINE_FEED;
-        window[kept++] = byte;
+        bytes[kept++] = byte;
     }
-    std::memmove(window + kept, window + stream.window_size, stream.raw_tail);
-    stream.window_size = kept;
+    std::memmove(bytes + kept, bytes + i, count - i);
+    return kept + (count - i);
 }
 
 // Converts the UTF-8 bytes behind the text in place, leaving those that
@@ -432,9 +452,9 @@ void take_utf8(encode_stream &stream, std::size_t size, bool final)
     std::memmove(data + step.written, data + step.taken, size - step.taken);
     stream.window_size += step.written;
     stream.raw_tail = size - step.taken;
-    stream.zero_byte = stream.utf8.zero_byte;
-    if (stream.settings.line_marks)
-        take_marks(stream, step.written);
+    // The marks taken from the UTF-8 stood before the zero byte.
+    if (stream.utf8.zero_byte)
+        stream.zero_byte = *stream.utf8.zero_byte + stream.line_marks.stripped;
 }
 
 }  // namespace
@@ -463,14 +483,17 @@ bool encode_part(encode_stream &stream, byte_span part)
     if (part.data() != buffer.data() && !part.empty())
         std::memmove(buffer.data(), part.data(), part.size());
     if (stream.settings.utf8) {
-        take_utf8(stream, stream.raw_tail + part.size(), false);
+        std::size_t size = part.size();
+        if (stream.settings.line_marks)
+            size = take_marks(stream.line_marks, buffer.data(), size, true);
+        take_utf8(stream, stream.raw_tail + size, false);
     } else {
-        const std::size_t end = find_text_end(part);
+        std::size_t end = find_text_end(part);
         if (end < part.size())
             stream.zero_byte = stream.taken + end;
-        stream.window_size += end;
         if (stream.settings.line_marks)
-            take_marks(stream, end);
+            end = take_marks(stream.line_marks, buffer.data(), end, false);
+        stream.window_size += end;
     }
     stream.taken += part.size();
     encode_window(stream, stream.zero_byte.has_value());

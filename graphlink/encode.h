@@ -42,6 +42,8 @@ struct line_mark_queue {
     std::size_t next = 0;               // the next to go behind a line end
     bool at_line_start = true;          // the next byte to come begins a line
     std::uint64_t unmarked = 0;         // lines that begin with no mark, taken as plain
+    std::uint64_t stripped = 0;         // marks taken out of the input
+    int order_mark_seen = 0;            // bytes of a UTF-8 byte-order mark at the start
 };
 
 struct encode_stream {

@@ -27,6 +27,17 @@ inline bytes text_of_file(const bytes &file)
     return text;
 }
 
+// The lines of a file's text whose mark is not the plain one: the first
+// line's at 0x5A, and the byte behind each line end inside the text.
+inline std::uint64_t marks_not_plain(const bytes &file, const bytes &t)
+{
+    std::uint64_t count = file.size() > 0x5A && file[0x5A] != 0x20;
+    for (std::size_t i = 0; i < t.size(); i++)
+        if (t[i] == 0x0D && i + 1 < t.size())
+            count += t[++i] != 0x20;
+    return count;
+}
+
 // 92T-->TXT, byte by byte, through code page 437 (/c) or UTF-8 (/u).
 inline std::string decode(const bytes &t, std::int64_t line_length, bool convert, bool utf8 = false)
 {
