@@ -530,6 +530,16 @@ TEST_F(Output, MemoryStaysBounded)
         sparse.write(reinterpret_cast<const char *>(head.data()), 0x5B + 3);
     }
     fs::resize_file(dir_ / "sparse.92t", 1ull << 30);
+    // A group of 1000 texts of 60 KB each, unpacked and packed again.
+    std::vector<group_variable> variables;
+    for (int i = 0; i < 1000; i++) {
+        std::string folder = "f", name = "t";
+        folder += std::to_string(i / 150);
+        name += std::to_string(i);
+        variables.push_back(
+            {folder, name, 0x0B, text_data(std::string(60000, static_cast<char>('a' + i % 26)))});
+    }
+    write("group.89g", group_file(variables));
     const std::string header = "printf '**TI92**\\001\\000' && head -c 81 /dev/zero";
     const struct {
         std::string arguments;
@@ -543,6 +553,8 @@ TEST_F(Output, MemoryStaysBounded)
         {"/dev/stdin word.92t /w", "head -c 256M /dev/zero | tr '\\000' 'a'"},
         {"/dev/stdin signs.txt /c",
          "(" + header + " && head -c 64M /dev/zero | tr '\\000' '\\275')"},
+        {"group.89g texts/", ""},
+        {"texts group-again.89g", ""},
     };
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
@@ -568,6 +580,8 @@ TEST_F(Output, MemoryStaysBounded)
     EXPECT_EQ(read("sparse.txt"), "abc");
     EXPECT_EQ(fs::file_size(dir_ / "blanks.txt"), 2u);
     EXPECT_EQ(fs::file_size(dir_ / "word.txt"), 256u << 20);
+    EXPECT_EQ(fs::file_size(dir_ / "texts/f6/t999.txt"), 60000u);
+    EXPECT_EQ(fs::file_size(dir_ / "group-again.89g"), fs::file_size(dir_ / "group.89g"));
 }
 
 // Too little memory for the conversion's buffers: the run fails with the
