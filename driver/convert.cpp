@@ -271,8 +271,7 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
     const auto frame = single_file_header(variable, model);
     std::span<std::uint8_t> buffer = decode_buffer(stream);
     std::copy(frame.begin(), frame.end(), buffer.begin());
-    const std::span<const char> first = decode_part(stream, buffer.first(frame.size()));
-    write_output(first.data(), first.size());
+    write_text(decode_part(stream, buffer.first(frame.size())));
     const std::uint64_t end = offset + variable.block_size;
     while (offset < end && !input.ended) {
         buffer = decode_buffer(stream);
@@ -280,11 +279,9 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
             static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, buffer.size()));
         const std::size_t got = read_input(input, buffer.first(want));
         offset += got;
-        const std::span<const char> text = decode_part(stream, buffer.first(got));
-        write_output(text.data(), text.size());
+        write_text(decode_part(stream, buffer.first(got)));
     }
-    const std::span<const char> rest = finish_decoding(stream);
-    write_output(rest.data(), rest.size());
+    write_text(finish_decoding(stream));
     const std::string name = full_name(variable, settings);
     for (std::string_view reason : check_reasons(stream.check))
         warn("Warning: Invalid %.*s Graph Link Text File (%.*s in %s)\n",
@@ -319,7 +316,8 @@ void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_b
     if (texts.front().block_offset < header_bytes.size())
         fatal("\nThe file's variables overlap its header.\n\n");
     for (std::size_t i = 1; i < texts.size(); i++)
-        if (texts[i].block_offset < texts[i - 1].block_offset + texts[i - 1].block_size)
+        if (texts[i].block_offset <
+            std::uint64_t{texts[i - 1].block_offset} + texts[i - 1].block_size)
             fatal("\nThe file's variables overlap.\n\n");
 
     std::string folder = output_name;
@@ -350,9 +348,7 @@ void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_b
     if (offset != header.file_length)
         warn("Warning: Invalid %.*s Graph Link Text File (bad filelength specification)\n",
              printed(calc.name), calc.name.data());
-    close_input(input);
-    check_console();
-    finish_output();
+    commit_output(input);
     progress(" done.\n");
 }
 

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,8 +21,6 @@
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/wide.h"
-#include "graphlink/decode.h"
-#include "graphlink/encode.h"
 #include "graphlink/layout.h"
 #include "graphlink/names.h"
 
@@ -68,8 +64,7 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
     if (entries > MAX_ENTRIES)
         fatal("\nThe file has %zu entries; at most %zu can be read.\n\n", entries, MAX_ENTRIES);
     read_to(header_size(std::max<std::size_t>(entries, 1)));
-    if (entries == 1 && head.size() > ENTRIES_OFFSET + 12 &&
-        head[ENTRIES_OFFSET + 12] == BACKUP_TYPE)
+    if (is_backup(head))
         fatal("\nThe file is a calculator backup, which holds no variable to convert.\n\n");
 }
 

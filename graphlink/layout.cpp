@@ -73,11 +73,11 @@ namespace {
 void write_entry(std::uint8_t *entry, std::uint32_t offset, const name_field &name,
                  std::uint8_t type, std::uint8_t attribute, std::uint16_t count)
 {
-    write_le32(entry, offset);                                // +0
-    std::copy(name.begin(), name.end(), entry + 4);           // +4
-    entry[12] = type;                                         // +12
-    entry[13] = attribute;                                    // +13
-    write_le16(entry + 14, type == FOLDER_TYPE ? count : 0);  // +14
+    write_le32(entry, offset);                                            // +0
+    std::copy(name.begin(), name.end(), entry + ENTRY_NAME_AT);           // +4
+    entry[ENTRY_TYPE_AT] = type;                                          // +12
+    entry[ENTRY_ATTRIBUTE_AT] = attribute;                                // +13
+    write_le16(entry + ENTRY_COUNT_AT, type == FOLDER_TYPE ? count : 0);  // +14
 }
 
 }  // namespace
@@ -238,6 +238,13 @@ graph_link_header read_header(byte_span data, calculator model)
     }
     header.file_length = read_le32(f + ENTRIES_OFFSET + ENTRY_SIZE * entries);
     return header;
+}
+
+bool is_backup(byte_span header)
+{
+    constexpr std::uint8_t BACKUP_TYPE = 0x1D;
+    return stored_entry_count(header) == 1 && header.size() > ENTRIES_OFFSET + ENTRY_TYPE_AT &&
+           header[ENTRIES_OFFSET + ENTRY_TYPE_AT] == BACKUP_TYPE;
 }
 
 std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> single_file_header(const variable_entry &variable,

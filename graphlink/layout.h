@@ -179,8 +179,15 @@ std::size_t stored_entry_count(byte_span head);
 // reads it.
 graph_link_header read_header(byte_span data, calculator model);
 
-// The type of a calculator backup, whose file is no variable file.
-inline constexpr std::uint8_t BACKUP_TYPE = 0x1D;
+// An entry's fields, from its start.
+inline constexpr std::size_t ENTRY_NAME_AT = 4;
+inline constexpr std::size_t ENTRY_TYPE_AT = 12;
+inline constexpr std::size_t ENTRY_ATTRIBUTE_AT = 13;
+inline constexpr std::size_t ENTRY_COUNT_AT = 14;
+
+// True when the header's bytes are a calculator backup's, which holds no
+// variable: its one entry has the backup type, 0x1D.
+bool is_backup(byte_span header);
 
 // The header that the variable's block would have in a file of its own: a
 // block read behind it reads as that single-variable file.
