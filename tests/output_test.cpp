@@ -270,7 +270,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
          {{"received", "a text"}}},
         {"standard error on a pipe as the output",
          "",
-         "$V in.92t /dev/stderr 2> >(cat >received); s=$?; wait $!; exit $s",
+         "{ $V in.92t /dev/stderr 2>&1 1>&3 | cat >received; exit ${PIPESTATUS[0]}; } 3>&1",
          0,
          decoded,
          "",
