@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "fixtures.h"
 #include "graphlink/unicode.h"
@@ -391,5 +392,61 @@ TEST_F(Interop, LibraryReadsTheNamesVarlexGives)
         ticonv_varname_to_utf8_sn(CALC_TI89, entry->folder, folder, sizeof folder, -1);
         EXPECT_STREQ(name, c.name.c_str()) << c.arguments;
         EXPECT_STREQ(folder, c.folder.c_str()) << c.arguments;
+    }
+}
+
+// Random groups that the library writes, for every model, with names and
+// folders of the calculator's own letters, texts of every character, other
+// types and attributes: each text unpacks into the file its names give, as
+// the same text converts on its own.
+TEST_F(Interop, RandomGroupsUnpackAsTheirTextsConvertAlone)
+{
+    std::mt19937 random(89);
+    const CalcModel models[] = {CALC_TI92, CALC_TI89, CALC_TI89T, CALC_TI92P, CALC_V200};
+    const std::string letters = "abcXYZ\x80\x81\x84\xC4\xD6\xDC\xE9\xF1";  // α β Δ Ä Ö Ü é ñ
+    const auto random_name = [&](std::size_t most) {
+        std::string name(1, letters[random() % letters.size()]);
+        for (std::size_t n = random() % most; n > 0; n--)
+            name += (letters + "019_")[random() % (letters.size() + 4)];
+        return name;
+    };
+    for (int round = 0; round < 30; round++) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const CalcModel model = models[random() % std::size(models)];
+        std::vector<library_variable> variables;
+        std::vector<std::string> folders, names, texts;
+        for (int v = 0; v < 2 + static_cast<int>(random() % 5); v++) {
+            folders.push_back(random() % 2 ? "main" : random_name(7));
+            names.push_back(random_name(7) + std::to_string(v));
+            std::string text;
+            for (int i = static_cast<int>(random() % 200); i > 0; i--) {
+                const int byte = 1 + static_cast<int>(random() % 255);
+                text += static_cast<char>(byte == 0x0D ? ' ' : byte);
+            }
+            texts.push_back(text);
+        }
+        std::vector<bool> others;
+        for (std::size_t v = 0; v < texts.size(); v++) {
+            const bool other = v > 0 && random() % 4 == 0;
+            others.push_back(other);
+            const FileAttr attribute =
+                std::array{ATTRB_NONE, ATTRB_LOCKED, ATTRB_ARCHIVED}[random() % 3];
+            variables.push_back({folders[v].c_str(), names[v].c_str(),
+                                 static_cast<std::uint8_t>(other ? 0x12 : 0x0B), attribute,
+                                 other ? to_bytes("\x00\x03\x01\x02\x03"s) : block_of(texts[v])});
+        }
+        ASSERT_EQ(write_library_file("group.var", model, variables), 0) << round;
+        const outcome r = run("group.var out/ /u");
+        ASSERT_EQ(r.status, 0) << round << r.err;
+        for (std::size_t v = 0; v < texts.size(); v++) {
+            if (others[v])
+                continue;
+            write("alone.92t", graph_link_file(texts[v]));
+            ASSERT_EQ(run("alone.92t alone.txt /u").status, 0);
+            const std::string file =
+                "out/" + library_utf8(folders[v]) + "/" + library_utf8(names[v]) + ".txt";
+            EXPECT_TRUE(read(file) == read("alone.txt")) << round << " " << file;
+        }
     }
 }
