@@ -141,6 +141,17 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 128> make_cp437_index()
 constexpr code_point_index CALC_INDEX = make_calc_index();
 constexpr auto CP437_INDEX = make_cp437_index();
 
+// The characters whose Unicode decomposition is one character, canonical or
+// tagged <font>, <wide> or <narrow> (the mathematical letters, the full-width
+// forms, Ω, Å and K), with that character.
+constexpr std::pair<char32_t, char32_t> DECOMPOSITIONS[] = {
+#include "decompositions.inc"
+};
+
+// Signs of the same meaning that no decomposition gives: μ, ∆, ∏, ∑.
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 4> SAME_MEANING_INDEX = {
+    {{0x03BC, 0xB5}, {0x2206, 0x84}, {0x220F, 0x8B}, {0x2211, 0x8E}}};
+
 // The byte that a sorted index gives a code point, if any.
 template <std::size_t N>
 std::optional<std::uint8_t> look_up(const std::array<std::pair<char32_t, std::uint8_t>, N> &index,
@@ -259,7 +270,9 @@ std::size_t next_odd_ascii(const std::uint8_t *in, std::size_t from, std::size_t
 constexpr text_table calc_to_utf8 = make_utf8_table();
 
 // ASCII is the calculator's own where the table has it and code page 437's
-// (through /c) elsewhere, and never unmapped.
+// (through /c) elsewhere, and never unmapped. Where these rules find
+// nothing, a sign of the same meaning, or the calculator's own character
+// that the character decomposes to, stands for it.
 std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
 {
     if (c < 0x80)
@@ -271,6 +284,13 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     const auto cp437 = look_up(CP437_INDEX, c);
     if (cp437 && text_to_calc[*cp437] != UNKNOWN)
         return text_to_calc[*cp437];
+    if (const auto same = look_up(SAME_MEANING_INDEX, c))
+        return *same;
+    const auto decomposed = std::lower_bound(std::begin(DECOMPOSITIONS), std::end(DECOMPOSITIONS),
+                                             std::pair{c, char32_t{0}});
+    if (decomposed != std::end(DECOMPOSITIONS) && decomposed->first == c)
+        if (const auto own = look_up(CALC_INDEX, decomposed->second))
+            return *own;
     *unmapped = true;
     return UNKNOWN;
 }

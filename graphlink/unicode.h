@@ -19,8 +19,10 @@ extern const text_table calc_to_utf8;
 
 // The calculator byte for a character, by the first rule that holds: the
 // calculator's own byte (or an alternate form of it), a look-alike, what /c
-// makes of the code page 437 byte for it unless that is '?'; otherwise '?',
-// and then *unmapped is set.
+// makes of the code page 437 byte for it unless that is '?', a sign of the
+// same meaning (μ ∆ ∏ ∑), the calculator's own character that the character
+// decomposes to (canonically, or as a <font>, <wide> or <narrow> form);
+// otherwise '?', and then *unmapped is set.
 std::uint8_t calc_byte_of(char32_t code_point, bool *unmapped);
 
 // UTF-8 text read in parts, as calculator bytes.

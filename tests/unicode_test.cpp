@@ -53,8 +53,14 @@ TEST(Utf8Encoding, EachCharacterGoesByTheFirstRuleThatHolds)
         {"\u2010\u2013\u2015\u00A0\u2000\u2009\u200A\u202F\u205F", "---      ", 0},
         // What /c makes of the code page 437 byte: box drawing and the rest.
         {"\u2550\u2502\u253C\u2500\u2591\u20A7\u0192\u2261", "=|+-\xB7P\xBD=", 0},
-        // Nothing: a question mark, counted.
-        {"\U0001F600\u4E2D\u2320\u0305\uFEFF", "?????", 5},
+        // Signs of the same meaning, and the characters that decompose to
+        // one of the calculator's: μ ∑ ∏ ∆ Ω Å K, mathematical letters,
+        // full-width forms.
+        {"\u03BC\u2211\u220F\u2206\u2126\u212B\u212A", "\xB5\x8E\x8B\x84\x93\xC5K", 0},
+        {"\U0001D465\u211D\uFF58\U0001D6FC", "xRx\x80", 0},
+        // Nothing: a question mark, counted; superscripts and subscripts
+        // would change the meaning.
+        {"\U0001F600\u4E2D\u2320\u0305\uFEFF\u2074\u2082", "???????", 7},
     };
     for (const auto &c : cases) {
         const encoded_text r = encode_utf8(c.input);
