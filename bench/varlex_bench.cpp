@@ -118,19 +118,19 @@ const bytes WORST_92T = as_variable(WORST);
 }  // namespace
 
 BENCHMARK_CAPTURE(copy, memcpy, ORDINARY);
-BENCHMARK_CAPTURE(encode, plain, ORDINARY, {0, false});
-BENCHMARK_CAPTURE(encode, c, ORDINARY, {0, true});
-BENCHMARK_CAPTURE(encode, w, ORDINARY, {-1, false});
-BENCHMARK_CAPTURE(encode, c_w, ORDINARY, {-1, true});
-BENCHMARK_CAPTURE(encode, u_w, ORDINARY, {-1, false, true});
-BENCHMARK_CAPTURE(encode, w1000, ORDINARY, {1000, false});
-BENCHMARK_CAPTURE(encode, w1000_worst, WORST, {1000, false});
-BENCHMARK_CAPTURE(decode, plain, ORDINARY_92T, {0, false});
-BENCHMARK_CAPTURE(decode, c, ORDINARY_92T, {0, true});
-BENCHMARK_CAPTURE(decode, w, ORDINARY_92T, {-1, false});
-BENCHMARK_CAPTURE(decode, c_w, ORDINARY_92T, {-1, true});
-BENCHMARK_CAPTURE(decode, u_w, ORDINARY_92T, {-1, false, true});
-BENCHMARK_CAPTURE(decode, w1000, ORDINARY_92T, {1000, false});
-BENCHMARK_CAPTURE(decode, w1000_worst, WORST_92T, {1000, false});
+BENCHMARK_CAPTURE(encode, plain, ORDINARY, conversion_settings{0, text_mapping::none});
+BENCHMARK_CAPTURE(encode, c, ORDINARY, conversion_settings{0, text_mapping::code_page_437});
+BENCHMARK_CAPTURE(encode, w, ORDINARY, conversion_settings{-1, text_mapping::none});
+BENCHMARK_CAPTURE(encode, c_w, ORDINARY, conversion_settings{-1, text_mapping::code_page_437});
+BENCHMARK_CAPTURE(encode, u_w, ORDINARY, conversion_settings{-1, text_mapping::utf8});
+BENCHMARK_CAPTURE(encode, w1000, ORDINARY, conversion_settings{1000, text_mapping::none});
+BENCHMARK_CAPTURE(encode, w1000_worst, WORST, conversion_settings{1000, text_mapping::none});
+BENCHMARK_CAPTURE(decode, plain, ORDINARY_92T, conversion_settings{0, text_mapping::none});
+BENCHMARK_CAPTURE(decode, c, ORDINARY_92T, conversion_settings{0, text_mapping::code_page_437});
+BENCHMARK_CAPTURE(decode, w, ORDINARY_92T, conversion_settings{-1, text_mapping::none});
+BENCHMARK_CAPTURE(decode, c_w, ORDINARY_92T, conversion_settings{-1, text_mapping::code_page_437});
+BENCHMARK_CAPTURE(decode, u_w, ORDINARY_92T, conversion_settings{-1, text_mapping::utf8});
+BENCHMARK_CAPTURE(decode, w1000, ORDINARY_92T, conversion_settings{1000, text_mapping::none});
+BENCHMARK_CAPTURE(decode, w1000_worst, WORST_92T, conversion_settings{1000, text_mapping::none});
 
 BENCHMARK_MAIN();

@@ -42,12 +42,12 @@ bool apply_option(std::string_view argument, run_options &options)
     case 'c':
         if (!rest.empty())
             return false;
-        settings.convert_charset = true;
+        settings.mapping = holding_mapping(settings.mapping, text_mapping::code_page_437);
         return true;
     case 'u':
         if (!rest.empty())
             return false;
-        settings.utf8 = true;
+        settings.mapping = holding_mapping(settings.mapping, text_mapping::utf8);
         return true;
     case 'l':
         if (!rest.empty())

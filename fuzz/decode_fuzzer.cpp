@@ -36,7 +36,8 @@ void check_entries(const bytes &file, calculator model, const conversion_setting
                       file.begin() + v.block_offset + size);
         const std::string expected = reference::decode(
             reference::text_of_file(single), resolve_line_length(settings.line_length, 78),
-            settings.convert_charset, settings.utf8);
+            settings.mapping == text_mapping::code_page_437,
+            settings.mapping == text_mapping::utf8);
         if (decode_file(single, settings, 1000, 1).text != expected)
             std::abort();
     }
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::int64_t line_length = resolve_line_length(settings.line_length, 78);
     const bytes text = reference::text_of_file(file);
     const std::string expected =
-        reference::decode(text, line_length, settings.convert_charset, settings.utf8);
+        reference::decode(text, line_length, settings.mapping == text_mapping::code_page_437,
+                          settings.mapping == text_mapping::utf8);
     const decoded plain = decode_file(file, without_marks, fuzz_part_size(data), size);
     if (plain.text != expected || plain.reasons != validate_variable_file(file) ||
         plain.dropped_marks != reference::marks_not_plain(file, text))

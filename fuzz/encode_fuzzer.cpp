@@ -51,7 +51,7 @@ void check_marks(byte_span input, const conversion_settings &settings, std::size
 {
     conversion_settings plain = settings;
     plain.line_marks = false;
-    const bytes stripped = without_marks(input, settings.utf8);
+    const bytes stripped = without_marks(input, settings.mapping == text_mapping::utf8);
     const encoded marked = encode_text(input, settings, "m", {1, 1, 2000, 0, 0}, part, seed, model);
     const encoded reference =
         encode_text(stripped, plain, "m", {1, 1, 2000, 0, 0}, part, seed, model);
@@ -91,11 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     reference::utf8_text text{bytes(input.begin(), input.begin() + end), 0, 0,
                               end < input.size() ? std::optional<std::uint64_t>(end)
                                                  : std::nullopt};
-    if (settings.utf8)
+    if (settings.mapping == text_mapping::utf8)
         text = reference::utf8_to_calc(all);
     const std::int64_t line_length = resolve_line_length(settings.line_length, 37);
     const auto expected =
-        reference::encode(text.calc, line_length, settings.convert_charset && !settings.utf8);
+        reference::encode(text.calc, line_length, settings.mapping == text_mapping::code_page_437);
     if (r.too_long != !expected)
         std::abort();
     if (r.too_long)

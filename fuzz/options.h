@@ -16,8 +16,10 @@ inline conversion_settings fuzz_settings(const std::uint8_t *bits)
 {
     constexpr std::int32_t line_lengths[] = {0, -1, 1,  2,  3,  5,   7,   8,
                                              9, 16, 37, 60, 78, 100, 999, 1000};
-    return {line_lengths[(bits[0] >> 1) & 15], (bits[0] & 1) != 0, (bits[1] & 4) != 0,
-            (bits[1] & 8) != 0};
+    const text_mapping mapping =
+        holding_mapping((bits[0] & 1) != 0 ? text_mapping::code_page_437 : text_mapping::none,
+                        (bits[1] & 4) != 0 ? text_mapping::utf8 : text_mapping::none);
+    return {line_lengths[(bits[0] >> 1) & 15], mapping, (bits[1] & 8) != 0};
 }
 
 inline std::size_t fuzz_part_size(const std::uint8_t *bits)

@@ -9,33 +9,9 @@
 #include <span>
 #include <string_view>
 
+#include "charset.h"
 #include "layout.h"
 #include "settings.h"
-
-// What one calculator byte becomes in a character set, and how many columns
-// it counts for (in code page 437 the two arrows count one column for their
-// two characters). The text is zero-padded to a fixed size so that it can be
-// copied whole.
-struct text_entry {
-    char text[14];
-    std::uint8_t length;
-    std::uint8_t width;
-
-    constexpr text_entry() : text{}, length(0), width(0) {}
-    template <std::size_t N>
-    constexpr text_entry(const char (&s)[N], std::uint8_t w) : text{}, length(N - 1), width(w)
-    {
-        static_assert(N <= sizeof text);
-        for (std::size_t i = 0; i + 1 < N; i++)
-            text[i] = s[i];
-    }
-    constexpr std::string_view view() const { return {text, length}; }
-};
-
-using text_table = std::array<text_entry, 256>;
-
-// Code page 437 for /c.
-extern const text_table calc_to_text;
 
 // Decoding one calculator byte writes at most a line break, a line mark and
 // the longest table text; whole-entry copies need a little room beyond that.

@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "charset.h"
 #include "layout.h"
 #include "settings.h"
-#include "unicode.h"
-
-extern const std::array<std::uint8_t, 256> text_to_calc;
 
 // The moment of conversion, as the local clock gives it.
 struct local_time {

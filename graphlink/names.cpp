@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "charset.h"
 #include "decode.h"
 #include "encode.h"
-#include "unicode.h"
 
 std::vector<std::uint8_t> calculator_name(std::string_view text,
                                           const conversion_settings &settings)
 {
     std::vector<std::uint8_t> name(text.begin(), text.end());
-    if (settings.utf8) {
+    if (settings.mapping == text_mapping::utf8) {
         utf8_reader reader;
         name.resize(read_utf8(reader, name.data(), name.size(), true).written);
-    } else if (uses_code_page_437(settings)) {
+    } else if (settings.mapping == text_mapping::code_page_437) {
         for (std::uint8_t &byte : name)
             byte = text_to_calc[byte];
     }
@@ -35,7 +35,8 @@ bool holds_utf8(std::string_view text)
 
 name_field name_from_text(std::string_view text, const conversion_settings &settings)
 {
-    if (!settings.utf8 && text.size() > VARIABLE_NAME_SIZE && holds_utf8(text)) {
+    if (settings.mapping != text_mapping::utf8 && text.size() > VARIABLE_NAME_SIZE &&
+        holds_utf8(text)) {
         std::size_t cut = VARIABLE_NAME_SIZE;
         while (cut > 0 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80)
             cut--;
@@ -49,9 +50,7 @@ name_field name_from_text(std::string_view text, const conversion_settings &sett
 
 std::string name_text(const name_field &name, const conversion_settings &settings)
 {
-    const text_table *const table = settings.utf8                  ? &calc_to_utf8
-                                    : uses_code_page_437(settings) ? &calc_to_text
-                                                                   : nullptr;
+    const text_table *const table = text_table_of(settings.mapping);
     std::string text;
     for (std::uint8_t byte : name) {
         if (byte == 0)

@@ -8,24 +8,31 @@
 
 using byte_span = std::span<const std::uint8_t>;
 
+// How a run maps between the calculator's bytes and its text.
+enum class text_mapping : std::uint8_t {
+    none,           // the bytes as they are
+    code_page_437,  // /c: code page 437 and the TI-92 character set
+    utf8,           // /u: UTF-8, with the calculator's whole character set
+};
+
+// The mapping that holds when a run asks for two: UTF-8 holds over code
+// page 437, which holds over none, whatever the order of the options.
+constexpr text_mapping holding_mapping(text_mapping a, text_mapping b)
+{
+    return a == text_mapping::utf8 || b == text_mapping::utf8 ? text_mapping::utf8
+           : a == text_mapping::code_page_437 || b == text_mapping::code_page_437
+               ? text_mapping::code_page_437
+               : text_mapping::none;
+}
+
 // What the command line asks of a conversion.
 struct conversion_settings {
     // 0: no wrapping; -1: wrap at the mode's default length; 1..1000: wrap there.
     std::int32_t line_length = 0;
-    // Map characters between code page 437 and the TI-92 character set.
-    bool convert_charset = false;
-    // The text is UTF-8, with the calculator's whole character set; this
-    // holds over convert_charset.
-    bool utf8 = false;
+    text_mapping mapping = text_mapping::none;
     // Each line of the text begins with its line mark (/l).
     bool line_marks = false;
 };
-
-// Whether the code page 437 tables apply: /u holds over /c.
-constexpr bool uses_code_page_437(const conversion_settings &settings)
-{
-    return settings.convert_charset && !settings.utf8;
-}
 
 // The most bytes that one call of a streaming conversion takes: the input is
 // read in parts of this size, and each direction's window holds two.

@@ -10,7 +10,7 @@ namespace {
 
 std::string decode(std::string_view text, std::int32_t line_length, bool convert = false)
 {
-    return decode_text(to_bytes(text), {line_length, convert});
+    return decode_text(to_bytes(text), settings_for(line_length, convert));
 }
 
 }  // namespace
@@ -73,8 +73,9 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
     for (std::int32_t line_length : {0, 1, 9, 40}) {
         const bytes t = to_bytes(text);
         for (std::size_t part : {1, 2, 5, 64}) {
-            EXPECT_EQ(decode_text(t, {line_length, true}, part, static_cast<unsigned>(part)),
-                      decode(text, line_length, true))
+            EXPECT_EQ(
+                decode_text(t, settings_for(line_length, true), part, static_cast<unsigned>(part)),
+                decode(text, line_length, true))
                 << line_length << " " << part;
         }
     }

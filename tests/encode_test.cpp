@@ -15,7 +15,7 @@ constexpr local_time SUMMER_1998 = {6, 21, 1998, 14, 5};
 encoded encode(std::string_view text, std::int32_t line_length = 0, bool convert = false,
                std::string_view name = "notes")
 {
-    return encode_text(to_bytes(text), {line_length, convert}, name, SUMMER_1998, 1000);
+    return encode_text(to_bytes(text), settings_for(line_length, convert), name, SUMMER_1998, 1000);
 }
 
 // The variable block of the encoded file.
@@ -185,7 +185,7 @@ TEST(EncodeText, RoundTripsThroughDecoding)
          {"", "one line", "two\r\nlines\r\n", "unix\nends\n", "x\r\n\r\ny"}) {
         for (bool convert : {false, true}) {
             const encoded r = encode(text, 0, convert);
-            const std::string out = decode_file(r.file, {0, convert}).text;
+            const std::string out = decode_file(r.file, settings_for(0, convert)).text;
             std::string expected;
             for (char c : text)
                 expected += c == '\n' && (expected.empty() || expected.back() != '\r')

@@ -16,7 +16,7 @@
 #include <random>
 
 #include "fixtures.h"
-#include "graphlink/unicode.h"
+#include "graphlink/charset.h"
 #include "varlex_folder.h"
 
 using namespace std::literals;

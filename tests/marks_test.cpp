@@ -117,7 +117,7 @@ TEST(LineMarks, RandomMarksSurviveBothWays)
                         (w + 1 < words ? " " : "");
         }
         conversion_settings settings = with_marks();
-        settings.utf8 = round % 2 == 1;
+        settings.mapping = round % 2 == 1 ? text_mapping::utf8 : text_mapping::none;
         const std::size_t part = 1 + random() % 40;
         const encoded e = encode_text(to_bytes(text), settings, "m", NOON, part, round);
         EXPECT_EQ(e.unmarked_lines, 0u) << text;

@@ -7,8 +7,8 @@ using namespace std::literals;
 namespace {
 
 const conversion_settings AS_IS{};
-const conversion_settings CODE_PAGE_437{0, true, false};
-const conversion_settings UTF8{0, false, true};
+const conversion_settings CODE_PAGE_437{0, text_mapping::code_page_437};
+const conversion_settings UTF8{0, text_mapping::utf8};
 
 std::string field_text(const name_field &field)
 {

@@ -49,7 +49,7 @@ TEST(ApplyOption, AcceptsOnlyTheListedForms)
         run_options o;
         EXPECT_EQ(apply_option(c.argument, o), c.accepted) << c.argument;
         EXPECT_EQ(o.settings.line_length, c.line_length) << c.argument;
-        EXPECT_EQ(o.settings.convert_charset, c.convert) << c.argument;
+        EXPECT_EQ(o.settings.mapping == text_mapping::code_page_437, c.convert) << c.argument;
         EXPECT_FALSE(o.model) << c.argument;
     }
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "graphlink/charset.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
-#include "graphlink/unicode.h"
 
 namespace reference {
 

@@ -14,6 +14,16 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 
+// The settings of a run: /wNNN, /c, /u and /l as the options give them.
+inline conversion_settings settings_for(std::int32_t line_length, bool convert, bool utf8 = false,
+                                        bool marks = false)
+{
+    const text_mapping mapping =
+        holding_mapping(convert ? text_mapping::code_page_437 : text_mapping::none,
+                        utf8 ? text_mapping::utf8 : text_mapping::none);
+    return {line_length, mapping, marks};
+}
+
 // Part sizes from 1 to max_part (at most STREAM_PART), drawn from seed.
 struct part_sizes {
     std::minstd_rand rng;

@@ -70,7 +70,7 @@ TEST(Walk, DecodingMatchesTheByteByByteRules)
         const bool utf8 = rng() % 4 == 0;
 
         const std::string out =
-            decode_text(t, {line_length, convert, utf8}, random_part(rng), round);
+            decode_text(t, settings_for(line_length, convert, utf8), random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
         ASSERT_EQ(out, reference::decode(t, resolved, convert, utf8))
             << "round " << round << ", line length " << line_length << ", text \"" << to_string(t)
@@ -91,8 +91,8 @@ TEST(Walk, EncodingMatchesTheByteByByteRules)
         const std::int32_t line_length = LINE_LENGTHS[rng() % std::size(LINE_LENGTHS)];
         const bool convert = rng() % 2 == 0;
 
-        const encoded r = encode_text(t, {line_length, convert}, "x", {1, 1, 2000, 0, 0},
-                                      random_part(rng), round);
+        const encoded r = encode_text(t, settings_for(line_length, convert), "x",
+                                      {1, 1, 2000, 0, 0}, random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 37 : line_length;
         const std::optional<std::string> expected = reference::encode(t, resolved, convert);
         ASSERT_EQ(r.too_long, !expected) << "round " << round;
@@ -119,12 +119,12 @@ TEST(Walk, RunsLongerThanTheWindowKeepTheirEffect)
         const std::int32_t line_length = LINE_LENGTHS[1 + rng() % (std::size(LINE_LENGTHS) - 1)];
         const std::size_t part = random_part(rng);
         if (round % 2 == 0) {
-            ASSERT_EQ(decode_text(t, {line_length, false}, part, round),
+            ASSERT_EQ(decode_text(t, settings_for(line_length, false), part, round),
                       reference::decode(t, line_length == -1 ? 78 : line_length, false))
                 << "round " << round;
         } else {
-            const encoded r =
-                encode_text(t, {line_length, false}, "x", {1, 1, 2000, 0, 0}, part, round);
+            const encoded r = encode_text(t, settings_for(line_length, false), "x",
+                                          {1, 1, 2000, 0, 0}, part, round);
             const auto expected = reference::encode(t, line_length == -1 ? 37 : line_length, false);
             ASSERT_EQ(r.too_long, !expected) << "round " << round;
             if (expected) {

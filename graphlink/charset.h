@@ -1,13 +1,48 @@
-// The calculator's characters as Unicode: UTF-8 text both ways.
+// The character sets, in one place: the calculator's bytes as code page 437
+// text (/c) both ways, as Unicode and UTF-8 (/u) both ways, with the
+// look-alike rules and the UTF-8 reader.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
-#include "decode.h"
 #include "settings.h"
+
+// What one calculator byte becomes in a character set, and how many columns
+// it counts for (in code page 437 the two arrows count one column for their
+// two characters). The text is zero-padded to a fixed size so that it can be
+// copied whole.
+struct text_entry {
+    char text[14];
+    std::uint8_t length;
+    std::uint8_t width;
+
+    constexpr text_entry() : text{}, length(0), width(0) {}
+    template <std::size_t N>
+    constexpr text_entry(const char (&s)[N], std::uint8_t w) : text{}, length(N - 1), width(w)
+    {
+        static_assert(N <= sizeof text);
+        for (std::size_t i = 0; i + 1 < N; i++)
+            text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, length}; }
+};
+
+using text_table = std::array<text_entry, 256>;
+
+// The calculator's bytes as code page 437 text, for /c.
+extern const text_table calc_to_text;
+
+// The table a mapping writes calculator bytes with: none for the bytes as
+// they are.
+const text_table *text_table_of(text_mapping mapping);
+
+// Code page 437 to the TI-92 character set. Tabs, line ends and zero bytes
+// never reach it.
+extern const std::array<std::uint8_t, 256> text_to_calc;
 
 // The code point of each calculator byte. 0x9A and 0x9B are x and y with a
 // combining overline (U+0305) behind them.

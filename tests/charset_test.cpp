@@ -5,7 +5,7 @@
 #include <random>
 
 #include "fixtures.h"
-#include "graphlink/unicode.h"
+#include "graphlink/charset.h"
 #include "reference_walk.h"
 #include "streams.h"
 
@@ -14,7 +14,7 @@ using namespace std::literals;
 namespace {
 
 constexpr local_time NEW_YEAR = {1, 1, 2027, 0, 0};
-const conversion_settings UTF8 = {0, false, true};
+const conversion_settings UTF8 = settings_for(0, false, true);
 
 // The calculator text and the counts that encoding a UTF-8 text gives.
 struct encoded_text {
@@ -116,10 +116,10 @@ TEST(Utf8Encoding, BomZeroByteAndWrapping)
     EXPECT_EQ(zero.text, "\xE9\xE9");
     EXPECT_EQ(zero.zero_byte, 4u);
     EXPECT_EQ(encode_utf8("x\0"sv).text, "x");
-    EXPECT_EQ(encode_utf8("\u03B1\u03B2\u03B3 \u03B4\u03B5", {3, false, true}).text,
+    EXPECT_EQ(encode_utf8("\u03B1\u03B2\u03B3 \u03B4\u03B5", settings_for(3, false, true)).text,
               "\x80\x81\x83\x0D\x20\x85\x86");
     // /u holds over /c.
-    EXPECT_EQ(encode_utf8("\u00E9|", {0, true, true}).text, "\xE9|");
+    EXPECT_EQ(encode_utf8("\u00E9|", settings_for(0, true, true)).text, "\xE9|");
 }
 
 // Every calculator byte but the zero and the line end goes through UTF-8
@@ -149,7 +149,7 @@ TEST(Utf8Decoding, EachByteIsItsCharacterOfOneColumn)
 {
     EXPECT_EQ(decode_text(to_bytes("\x80\x95\x9A\x0D\x20\xB1"), UTF8),
               "\u03B1\U0001D5A4x\u0305\r\n\u00B1");
-    EXPECT_EQ(decode_text(to_bytes("\x80\x81\x83 \x85\x86"), {3, false, true}),
+    EXPECT_EQ(decode_text(to_bytes("\x80\x81\x83 \x85\x86"), settings_for(3, false, true)),
               "\u03B1\u03B2\u03B3\r\n\u03B4\u03B5");
 }
 
@@ -205,8 +205,8 @@ TEST(Utf8Walk, EncodingMatchesTheReference)
             input.insert(rng() % (input.size() + 1), 1, '\0');
         const std::int32_t line_length = line_lengths[rng() % std::size(line_lengths)];
 
-        const encoded_text r =
-            encode_utf8(input, {line_length, rng() % 2 == 0, true}, 1 + rng() % 20, round);
+        const encoded_text r = encode_utf8(input, settings_for(line_length, rng() % 2 == 0, true),
+                                           1 + rng() % 20, round);
         const reference::utf8_text expected = reference::utf8_to_calc(to_bytes(input));
         const auto walked =
             reference::encode(expected.calc, line_length == -1 ? 37 : line_length, false);
