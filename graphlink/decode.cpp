@@ -215,11 +215,10 @@ bool need_break_decoding(byte_span text, std::int64_t line_length, const text_ta
 // break test, and where it lets a byte through, the rest of its word (and,
 // for a blank, the rest of its run) goes out in one loop: none of it can need
 // a break that the test would not see coming.
-std::size_t decode_variable(byte_span text, const conversion_settings &settings, decode_walk &walk,
-                            std::size_t stop, std::span<char> out)
+std::size_t decode_variable(byte_span text, const conversion_settings &settings,
+                            std::int64_t line_length, decode_walk &walk, std::size_t stop,
+                            std::span<char> out)
 {
-    const std::int64_t line_length =
-        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
     const text_table *const table = text_table_of(settings.mapping);
     stop = std::min(stop, text.size());
     char *written = out.data();
@@ -269,13 +268,12 @@ bool is_line_end(std::uint8_t byte)
 
 // Without wrapping a step looks at the byte at its stop and, for a line
 // end, at the attribute byte behind it.
-std::size_t safe_decode_stop(byte_span window, const conversion_settings &settings)
+std::size_t safe_decode_stop(byte_span window, std::int64_t line_length)
 {
-    const auto line_length = static_cast<std::size_t>(
-        resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
     if (line_length == 0)
         return window.size() > 2 ? window.size() - 2 : 0;
-    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank);
+    return safe_stop_before_runs(window.data(), window.size(),
+                                 static_cast<std::size_t>(line_length), is_blank);
 }
 
 // Decodes the window as far as is safe (all of it once the text has ended)
@@ -288,7 +286,7 @@ std::span<const char> decode_window(decode_stream &stream)
     std::uint8_t *const window = stream.window.get();
     const byte_span text(window, stream.window_size);
     const std::size_t stop =
-        stream.text_ended ? text.size() : safe_decode_stop(text, stream.settings);
+        stream.text_ended ? text.size() : safe_decode_stop(text, stream.line_length);
     std::size_t written = 0;
     if (stream.first_mark && !stream.first_mark_done) {
         char *mark = stream.out.get();
@@ -297,18 +295,16 @@ std::span<const char> decode_window(decode_stream &stream)
         stream.first_mark_done = true;
     }
     if (stop > stream.walk.position)
-        written += decode_variable(text, stream.settings, stream.walk, stop,
+        written += decode_variable(text, stream.settings, stream.line_length, stream.walk, stop,
                                    {stream.out.get() + written, decode_room(WINDOW_CAPACITY)});
 
     const std::size_t left = text.size() - stream.walk.position;
     std::memmove(window, window + stream.walk.position, left);
     stream.window_size = left;
     stream.walk.position = 0;
-    if (left > STREAM_PART) {
-        const auto line_length = static_cast<std::size_t>(
-            resolve_line_length(stream.settings.line_length, DEFAULT_TEXT_LINE_LENGTH));
-        stream.window_size = shorten_runs(window, left, line_length + 1, is_blank, is_line_end);
-    }
+    if (left > STREAM_PART)
+        stream.window_size = shorten_runs(
+            window, left, static_cast<std::size_t>(stream.line_length) + 1, is_blank, is_line_end);
     return {stream.out.get(), written};
 }
 
@@ -318,6 +314,7 @@ decode_stream start_decoding(const conversion_settings &settings)
 {
     decode_stream stream;
     stream.settings = settings;
+    stream.line_length = resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
     stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
     stream.out = std::make_unique_for_overwrite<char[]>(decode_room(WINDOW_CAPACITY));
     return stream;

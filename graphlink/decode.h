@@ -31,6 +31,7 @@ struct decode_walk {
 // look ahead at, so that memory stays the same whatever the file's size.
 struct decode_stream {
     conversion_settings settings;
+    std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
     file_check check;
     bool text_ended = false;  // the text's zero byte has gone by
     // The first line's mark, from 0x5A, until the text that follows it is

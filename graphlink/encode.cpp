@@ -15,6 +15,13 @@ constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
 
+// Writes a calculator line end: 0x0D, then the mark of the line it starts.
+inline void put_calc_line_end(std::uint8_t *&out, std::uint8_t mark)
+{
+    *out++ = CALC_LINE_END;
+    *out++ = mark;
+}
+
 // The mark of the line that a line end starts: with /l, when the line end
 // comes from an LF, the next line's from the queue; otherwise plain.
 inline std::uint8_t next_mark(line_mark_queue *queue, bool from_line_feed)
@@ -65,9 +72,11 @@ std::size_t put_run(byte_span text, std::size_t pos, std::uint8_t *&out, const s
             *out++ = BLANK;
             column++;
         } else {
-            do
+            const std::int64_t stop = next_tab_stop(column);
+            while (column < stop) {
                 *out++ = BLANK;
-            while (column++ % tab_width != 0);
+                column++;
+            }
         }
     }
     return pos;
@@ -115,95 +124,94 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
                  const std::uint8_t *limit)
 {
     const std::size_t start = walk.position;
-    const std::uint8_t *const t = text.data() + start;
-    std::uint8_t *const o = out;
-    std::size_t len = text.size() - start;
+    const std::uint8_t *const in = text.data() + start;
+    std::uint8_t *const copy_to = out;
+    std::size_t length = text.size() - start;
     if (line_length != 0)
-        len = std::min(len, room_on_line(line_length, walk.column));
+        length = std::min(length, room_on_line(line_length, walk.column));
     else
-        len = std::min<std::size_t>(len, o <= limit ? limit + 1 - o : 0);
+        length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
     std::size_t i = 0;
-    while (i < len) {
-        i += copy_plain_ascii(t + i, len - i, text.size() - start - i, o + i);
-        if (i == len || t[i] < BLANK)
+    while (i < length) {
+        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
+        if (i == length || in[i] < BLANK)
             break;
-        o[i] = convert_charset ? text_to_calc[t[i]] : t[i];
+        copy_to[i] = convert_charset ? text_to_calc[in[i]] : in[i];
         i++;
     }
-    const std::size_t x = start + i;
+    const std::size_t stopped = start + i;
     const auto keep = [&](std::size_t upto) {
-        out = o + (upto - start);
+        out = copy_to + (upto - start);
         walk.column += static_cast<std::int64_t>(upto - start);
         walk.position = upto;
     };
     const auto line_break = [&](std::size_t upto, std::size_t next) {
-        out = o + (upto - start);
-        *out++ = CALC_LINE_END;
-        *out++ = next_mark(marks, next > 0 && text[next - 1] == LINE_FEED);
+        out = copy_to + (upto - start);
+        put_calc_line_end(out, next_mark(marks, next > 0 && text[next - 1] == LINE_FEED));
         walk.column = 1;
         walk.position = next;
     };
-    if (x == text.size()) {
-        keep(x);
+    if (stopped == text.size()) {
+        keep(stopped);
         return false;
     }
 
     // The start of a run of blanks in this stretch that ends at `end`
-    // (end itself when there is none), and of the word in progress at x.
+    // (end itself when there is none), and of the word in progress at stopped.
     const auto run_ending_at = [&](std::size_t end) {
-        return end - count_trailing_blanks(t, end - start);
+        return end - count_trailing_blanks(in, end - start);
     };
-    const auto word_at_x = [&] {
-        std::size_t word = x;
+    const auto word_at_stop = [&] {
+        std::size_t word = stopped;
         while (word > start && text[word - 1] != BLANK)
             word--;
         return word;
     };
 
-    const std::uint8_t b = text[x];
-    if (b == CARRIAGE_RETURN || b == LINE_FEED) {
+    const std::uint8_t stopped_byte = text[stopped];
+    if (stopped_byte == CARRIAGE_RETURN || stopped_byte == LINE_FEED) {
         // A CR is dropped, and an LF (alone or behind the CR) ends the line.
         // With wrapping, blanks that end a line go with it.
-        std::size_t next = x + 1;
-        if (b == CARRIAGE_RETURN && next < text.size() && text[next] == LINE_FEED)
+        std::size_t next = stopped + 1;
+        if (stopped_byte == CARRIAGE_RETURN && next < text.size() && text[next] == LINE_FEED)
             next++;
-        const std::size_t run = line_length != 0 ? run_ending_at(x) : x;
-        if (run < x || text[next - 1] == LINE_FEED) {
+        const std::size_t run = line_length != 0 ? run_ending_at(stopped) : stopped;
+        if (run < stopped || text[next - 1] == LINE_FEED) {
             line_break(run, next);
         } else {
-            keep(x);
+            keep(stopped);
             walk.position = next;
         }
         return true;
     }
     if (line_length == 0) {
-        keep(x);
+        keep(stopped);
         return false;
     }
-    const std::size_t word = word_at_x();
+    const std::size_t word = word_at_stop();
     const std::size_t run = run_ending_at(word);
-    if (i == len && b >= BLANK) {
-        if (b == BLANK) {
+    if (i == length && stopped_byte >= BLANK) {
+        if (stopped_byte == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t q = x + count_leading_blanks(t + i, text.size() - x);
-            while (q < text.size() && is_blank_or_tab(text[q]))
-                q++;
-            if (q < text.size() && text[q] == CARRIAGE_RETURN)
-                q++;
-            if (q < text.size() && text[q] == LINE_FEED)
-                q++;
-            line_break(run_ending_at(x), q);
+            std::size_t next = stopped + count_leading_blanks(in + i, text.size() - stopped);
+            while (next < text.size() && is_blank_or_tab(text[next]))
+                next++;
+            if (next < text.size() && text[next] == CARRIAGE_RETURN)
+                next++;
+            if (next < text.size() && text[next] == LINE_FEED)
+                next++;
+            line_break(run_ending_at(stopped), next);
         } else if (run < word) {
             line_break(run, word);  // the word moves to the next line
         } else {
-            line_break(x, x);  // a word longer than the line is cut
+            line_break(stopped, stopped);  // a word longer than the line is cut
         }
         return true;
     }
-    // A run right before x, or before a word that goes on past x (a control
+    // A run right before stopped, or before a word that goes on past stopped (a control
     // byte is part of a word, a tab ends it), waits for the general step.
-    keep(run < word && (word == x || b != TAB) ? run : x);
+    keep(run < word && (word == stopped || stopped_byte != TAB) ? run : stopped);
     return false;
 }
 
@@ -226,33 +234,33 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
     if (!is_blank_or_tab(current))
         return walk.column > line_length;
 
-    std::int64_t k = walk.column;
-    std::size_t q = walk.position;
-    while (q < text.size() && is_blank_or_tab(text[q])) {
-        k = text[q] == BLANK ? k + 1 : next_tab_stop(k);
-        q++;
+    std::int64_t column_after = walk.column;
+    std::size_t next = walk.position;
+    while (next < text.size() && is_blank_or_tab(text[next])) {
+        column_after = text[next] == BLANK ? column_after + 1 : next_tab_stop(column_after);
+        next++;
     }
-    if (q < text.size() && (text[q] == LINE_FEED || text[q] == CARRIAGE_RETURN)) {
+    if (next < text.size() && (text[next] == LINE_FEED || text[next] == CARRIAGE_RETURN)) {
         // The run ends the line: skip it with its CR, LF or CR LF.
-        if (text[q] == CARRIAGE_RETURN)
-            q++;
-        if (q < text.size() && text[q] == LINE_FEED)
-            q++;
-        walk.position = q;
+        if (text[next] == CARRIAGE_RETURN)
+            next++;
+        if (next < text.size() && text[next] == LINE_FEED)
+            next++;
+        walk.position = next;
         return true;
     }
     // The word fits when it ends within the line's last column; there is no
     // need to look further than one byte beyond that.
-    const std::size_t word = q;
-    if (k - 1 > line_length) {
+    const std::size_t word = next;
+    if (column_after - 1 > line_length) {
         walk.position = word;
         return true;
     }
-    const std::size_t room = room_on_line(line_length, k);
+    const std::size_t room = room_on_line(line_length, column_after);
     const std::size_t bound = word + std::min(room + 1, text.size() - word);
-    while (q < bound && !ends_word(text[q]))
-        q++;
-    if (q - word > room) {
+    while (next < bound && !ends_word(text[next]))
+        next++;
+    if (next - word > room) {
         walk.position = word;
         return true;
     }
@@ -279,11 +287,10 @@ namespace {
 // lets a byte through, the rest of its word (and, for a blank or tab, the
 // rest of its run) goes out in one loop. Walks until the position reaches
 // stop, or until the calculator text passes limit.
-void encode_to(byte_span text, const conversion_settings &settings, line_mark_queue *marks,
-               encode_walk &walk, std::size_t stop, std::uint8_t *&out, const std::uint8_t *limit)
+void encode_to(byte_span text, const conversion_settings &settings, std::int64_t line_length,
+               line_mark_queue *marks, encode_walk &walk, std::size_t stop, std::uint8_t *&out,
+               const std::uint8_t *limit)
 {
-    const std::int64_t line_length =
-        resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     const bool convert = settings.mapping == text_mapping::code_page_437;
     while (walk.position < stop && out <= limit) {
         if (put_stretch(text, line_length, convert, marks, walk, out, limit) ||
@@ -296,12 +303,10 @@ void encode_to(byte_span text, const conversion_settings &settings, line_mark_qu
         const std::uint8_t current = text[pos];
         if (need_break_encoding(text, line_length, walk)) {
             pos = walk.position;
-            *out++ = CALC_LINE_END;
-            *out++ = next_mark(marks, pos > 0 && text[pos - 1] == LINE_FEED);
+            put_calc_line_end(out, next_mark(marks, pos > 0 && text[pos - 1] == LINE_FEED));
             column = 1;
         } else if (current == LINE_FEED) {
-            *out++ = CALC_LINE_END;
-            *out++ = next_mark(marks, true);
+            put_calc_line_end(out, next_mark(marks, true));
             column = 1;
             pos++;
         } else if (current == CARRIAGE_RETURN) {
@@ -317,13 +322,12 @@ void encode_to(byte_span text, const conversion_settings &settings, line_mark_qu
 
 // Without wrapping no step looks ahead of the byte it writes; with it, a
 // step looks across a run of blanks and tabs.
-std::size_t safe_encode_stop(byte_span window, const conversion_settings &settings)
+std::size_t safe_encode_stop(byte_span window, std::int64_t line_length)
 {
-    const auto line_length = static_cast<std::size_t>(
-        resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH));
     if (line_length == 0)
         return window.size();
-    return safe_stop_before_runs(window.data(), window.size(), line_length, is_blank_or_tab);
+    return safe_stop_before_runs(window.data(), window.size(),
+                                 static_cast<std::size_t>(line_length), is_blank_or_tab);
 }
 
 // Encodes the window as far as is safe (all of it once the text has ended)
@@ -339,13 +343,14 @@ void encode_window(encode_stream &stream, bool text_ended)
     // that line's mark.
     const bool mark_unknown = marks != nullptr && marks->at_line_start && !text_ended;
     const byte_span text(window, stream.window_size - (mark_unknown && stream.window_size > 0));
-    const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.settings);
+    const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.line_length);
     std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
     std::uint8_t *out = text_start + stream.text_size;
     // On copies, which the stores of the text cannot alias.
     encode_walk walk = stream.walk;
     const conversion_settings settings = stream.settings;
-    encode_to(text, settings, marks, walk, stop, out, text_start + MAX_TEXT_SIZE);
+    encode_to(text, settings, stream.line_length, marks, walk, stop, out,
+              text_start + MAX_TEXT_SIZE);
     stream.walk = walk;
     if (marks != nullptr) {
         marks->marks.erase(marks->marks.begin(),
@@ -362,10 +367,9 @@ void encode_window(encode_stream &stream, bool text_ended)
     stream.window_size = left;
     stream.walk.position = 0;
     if (left > STREAM_PART) {
-        const auto line_length = static_cast<std::size_t>(
-            resolve_line_length(stream.settings.line_length, DEFAULT_CALC_LINE_LENGTH));
-        stream.window_size = shorten_runs(window, left, line_length + 1, is_blank_or_tab,
-                                          [](std::uint8_t) { return false; });
+        stream.window_size =
+            shorten_runs(window, left, static_cast<std::size_t>(stream.line_length) + 1,
+                         is_blank_or_tab, [](std::uint8_t) { return false; });
         std::memmove(window + stream.window_size, window + left, stream.raw_tail);
     }
 }
@@ -440,6 +444,7 @@ encode_stream start_encoding(const conversion_settings &settings)
 {
     encode_stream stream;
     stream.settings = settings;
+    stream.line_length = resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
     stream.file = std::make_unique_for_overwrite<std::uint8_t[]>(FILE_CAPACITY);
     return stream;

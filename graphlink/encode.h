@@ -46,6 +46,7 @@ struct line_mark_queue {
 
 struct encode_stream {
     conversion_settings settings;
+    std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
     line_mark_queue line_marks;
     std::uint64_t taken = 0;                 // input bytes taken so far
     std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that ended the text
