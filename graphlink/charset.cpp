@@ -227,8 +227,8 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 4> SAME_MEANING_INDEX = 
 
 // The byte that a sorted index gives a code point, if any.
 template <std::size_t N>
-std::optional<std::uint8_t> look_up(const std::array<std::pair<char32_t, std::uint8_t>, N> &index,
-                                    char32_t c)
+constexpr std::optional<std::uint8_t>
+look_up(const std::array<std::pair<char32_t, std::uint8_t>, N> &index, char32_t c)
 {
     const auto found = std::lower_bound(index.begin(), index.end(), std::pair{c, std::uint8_t{0}});
     if (found == index.end() || found->first != c)
@@ -237,7 +237,7 @@ std::optional<std::uint8_t> look_up(const std::array<std::pair<char32_t, std::ui
 }
 
 // Quotes, primes, dashes and the wider blanks, as the calculator's own.
-std::optional<std::uint8_t> look_alike(char32_t c)
+constexpr std::optional<std::uint8_t> look_alike(char32_t c)
 {
     switch (c) {
     case 0x2018:
@@ -354,30 +354,75 @@ const text_table *text_table_of(text_mapping mapping)
     }
 }
 
+namespace {
+
+// The calculator byte of every code point below CODE_POINT_LIMIT (the
+// Basic Multilingual Plane and the mathematical letters), found in two
+// steps: a page of 64 code points, then the entry. Each entry is the byte,
+// with UNMAPPED_BIT where no rule holds; page 0 is all such '?'.
+constexpr char32_t CODE_POINT_LIMIT = 0x20000;
+constexpr std::size_t PAGE_SIZE = 64;
+constexpr std::size_t PAGE_CAPACITY = 128;
+constexpr std::uint16_t UNMAPPED_BIT = 0x100;
+struct code_point_table {
+    std::array<std::uint8_t, CODE_POINT_LIMIT / PAGE_SIZE> page_of{};
+    std::array<std::array<std::uint16_t, PAGE_SIZE>, PAGE_CAPACITY> pages{};
+    std::size_t page_count = 1;
+};
+
+// The table, filled from the rules' lists from the last rule to the first,
+// so that where several hold, the first one's byte stays: the decompositions,
+// the signs of the same meaning, code page 437 through /c, the look-alikes,
+// the calculator's own characters and their alternate forms.
+constexpr code_point_table make_code_point_table()
+{
+    code_point_table table;
+    table.pages[0].fill(UNKNOWN | UNMAPPED_BIT);
+    const auto set = [&](char32_t c, std::uint8_t byte) {
+        if (c < 0x80 || c >= CODE_POINT_LIMIT)
+            return;
+        std::uint8_t &page = table.page_of[c / PAGE_SIZE];
+        if (page == 0) {
+            page = static_cast<std::uint8_t>(table.page_count++);
+            table.pages[page].fill(UNKNOWN | UNMAPPED_BIT);
+        }
+        table.pages[page][c % PAGE_SIZE] = byte;
+    };
+    for (const auto &[c, target] : DECOMPOSITIONS)
+        if (const auto own = look_up(CALC_INDEX, target))
+            set(c, *own);
+    for (const auto &[c, byte] : SAME_MEANING_INDEX)
+        set(c, byte);
+    for (const auto &[c, cp437] : CP437_INDEX)
+        if (text_to_calc[cp437] != UNKNOWN)
+            set(c, text_to_calc[cp437]);
+    for (char32_t c = 0x2000; c < 0x2060; c++)
+        if (const auto alike = look_alike(c))
+            set(c, *alike);
+    set(0x00A0, *look_alike(0x00A0));
+    for (const auto &[c, byte] : CALC_INDEX)
+        set(c, byte);
+    return table;
+}
+
+constexpr code_point_table CODE_POINTS = make_code_point_table();
+static_assert(CODE_POINTS.page_count <= PAGE_CAPACITY);
+
+}  // namespace
+
 // ASCII is the calculator's own where the table has it and code page 437's
-// (through /c) elsewhere, and never unmapped. Where these rules find
-// nothing, a sign of the same meaning, or the calculator's own character
-// that the character decomposes to, stands for it.
+// (through /c) elsewhere, and never unmapped; every other code point takes
+// its entry in the table.
 std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
 {
     if (c < 0x80)
         return calc_to_unicode[c] == c ? static_cast<std::uint8_t>(c) : text_to_calc[c];
-    if (const auto own = look_up(CALC_INDEX, c))
-        return *own;
-    if (const auto alike = look_alike(c))
-        return *alike;
-    const auto cp437 = look_up(CP437_INDEX, c);
-    if (cp437 && text_to_calc[*cp437] != UNKNOWN)
-        return text_to_calc[*cp437];
-    if (const auto same = look_up(SAME_MEANING_INDEX, c))
-        return *same;
-    const auto decomposed = std::lower_bound(std::begin(DECOMPOSITIONS), std::end(DECOMPOSITIONS),
-                                             std::pair{c, char32_t{0}});
-    if (decomposed != std::end(DECOMPOSITIONS) && decomposed->first == c)
-        if (const auto own = look_up(CALC_INDEX, decomposed->second))
-            return *own;
-    *unmapped = true;
-    return UNKNOWN;
+    const std::uint16_t entry =
+        c < CODE_POINT_LIMIT ? CODE_POINTS.pages[CODE_POINTS.page_of[c / PAGE_SIZE]][c % PAGE_SIZE]
+                             : std::uint16_t{UNKNOWN | UNMAPPED_BIT};
+    if ((entry & UNMAPPED_BIT) != 0)
+        *unmapped = true;
+    return static_cast<std::uint8_t>(entry);
 }
 
 // ASCII other than the zero byte and 0x7F reads as itself: it stays where

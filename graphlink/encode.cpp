@@ -56,10 +56,19 @@ bool ends_word(std::uint8_t b)
     return b <= BLANK && (b == BLANK || b == TAB || b == CARRIAGE_RETURN || b == LINE_FEED);
 }
 
-// The column behind a tab at `column`: the next one of the form 8j + 1.
+// The tab rule: a tab's blanks run to the next column that is a multiple of
+// tab_width, so the next character stands at 8j + 1.
+constexpr bool ends_tab(std::int64_t column)
+{
+    return column % tab_width == 0;
+}
+
+// The column behind a tab at `column`.
 std::int64_t next_tab_stop(std::int64_t column)
 {
-    return (column - 1) / tab_width * tab_width + tab_width + 1;
+    while (!ends_tab(column++)) {
+    }
+    return column;
 }
 
 // Writes a run of blanks and tabs, tabs as blanks up to the next tab stop.
@@ -72,11 +81,9 @@ std::size_t put_run(byte_span text, std::size_t pos, std::uint8_t *&out, const s
             *out++ = BLANK;
             column++;
         } else {
-            const std::int64_t stop = next_tab_stop(column);
-            while (column < stop) {
+            do
                 *out++ = BLANK;
-                column++;
-            }
+            while (!ends_tab(column++));
         }
     }
     return pos;
