@@ -311,6 +311,36 @@ char32_t decode_sequence(const std::uint8_t *sequence, std::size_t length)
     return c;
 }
 
+// The code point of the well-formed sequence of two, three or four bytes
+// at `in`, of which `available` are there, and its length; 0 where the
+// sequence is ill-formed or cut short, which the general rules then take.
+// The common case, decoded with no search.
+inline std::size_t well_formed_at(const std::uint8_t *in, std::size_t available, char32_t &c)
+{
+    const std::uint8_t lead = in[0];
+    const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (available < 2 || !follows(in[1]))
+            return 0;
+        c = char32_t{lead & 0x1Fu} << 6 | (in[1] & 0x3Fu);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (available < 3 || !continues(lead, 1, in[1]) || !follows(in[2]))
+            return 0;
+        c = char32_t{lead & 0x0Fu} << 12 | char32_t{in[1] & 0x3Fu} << 6 | (in[2] & 0x3Fu);
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (available < 4 || !continues(lead, 1, in[1]) || !follows(in[2]) || !follows(in[3]))
+            return 0;
+        c = char32_t{lead & 0x07u} << 18 | char32_t{in[1] & 0x3Fu} << 12 |
+            char32_t{in[2] & 0x3Fu} << 6 | (in[3] & 0x3Fu);
+        return 4;
+    }
+    return 0;
+}
+
 // Where the bytes from `from` on, up to `end`, stop being ASCII: 32 bytes
 // at a time.
 std::size_t ascii_end(const std::uint8_t *in, std::size_t from, std::size_t end)
@@ -444,12 +474,29 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         if (plain > in && (data[plain - 1] | 1) == 'y' &&
             (plain == size ? !final : data[plain] == COMBINING_LEAD))
             plain--;
-        if (out != in)
+        if (out != in && plain > in)
             std::memmove(data + out, data + in, plain - in);
         out += plain - in;
         in = plain;
         if (in == size)
             break;
+
+        // A run of well-formed characters beyond ASCII goes in one loop;
+        // what it leaves goes round again, or through the rules below.
+        char32_t c;
+        std::size_t length;
+        const std::size_t run_start = in;
+        while (in < size && data[in] >= 0x80 &&
+               (length = well_formed_at(data + in, size - in, c))) {
+            if (c != BYTE_ORDER_MARK || reader.offset + in != 0) {
+                bool unmapped = false;
+                put(calc_byte_of(c, &unmapped));
+                reader.unmapped += unmapped;
+            }
+            in += length;
+        }
+        if (in > run_start)
+            continue;
 
         const std::uint64_t at = reader.offset + in;
         const std::uint8_t lead = data[in];
@@ -462,7 +509,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             in += marked ? 3 : 1;
             continue;
         }
-        const std::size_t length = sequence_length(lead);
+        length = sequence_length(lead);
         std::size_t valid = 1;
         while (valid < length && in + valid < size && continues(lead, valid, data[in + valid]))
             valid++;
@@ -474,7 +521,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             in += valid;
             continue;
         }
-        const char32_t c = decode_sequence(data + in, length);
+        c = decode_sequence(data + in, length);
         in += length;
         if (c == 0) {
             reader.zero_byte = at;
