@@ -457,8 +457,8 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
 
 // ASCII other than the zero byte and 0x7F reads as itself: it stays where
 // it is while nothing before it in the part has shrunk, and moves up in
-// runs after that. Every other character goes through the sequence rules
-// one at a time.
+// runs after that. A well-formed character takes its table entry; the rest
+// go through the sequence rules one at a time.
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
     std::size_t in = 0;
@@ -466,40 +466,49 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     std::size_t odd = size == 0 ? 0 : next_odd_ascii(data, 0, size);
     const auto put = [&](std::uint8_t byte) { data[out++] = byte; };
     while (in < size && !reader.zero_byte) {
-        if (odd < in)
-            odd = next_odd_ascii(data, in, size);
-        std::size_t plain = ascii_end(data, in, odd);
-        // An x or y waits for what follows it: a combining mark makes it
-        // 0x9A or 0x9B.
-        if (plain > in && (data[plain - 1] | 1) == 'y' &&
-            (plain == size ? !final : data[plain] == COMBINING_LEAD))
-            plain--;
-        if (out != in && plain > in)
-            std::memmove(data + out, data + in, plain - in);
-        out += plain - in;
-        in = plain;
-        if (in == size)
-            break;
-
-        // A run of well-formed characters beyond ASCII goes in one loop;
-        // what it leaves goes round again, or through the rules below.
-        char32_t c;
-        std::size_t length;
-        const std::size_t run_start = in;
-        while (in < size && data[in] >= 0x80 &&
-               (length = well_formed_at(data + in, size - in, c))) {
-            if (c != BYTE_ORDER_MARK || reader.offset + in != 0) {
-                bool unmapped = false;
-                put(calc_byte_of(c, &unmapped));
-                reader.unmapped += unmapped;
-            }
-            in += length;
-        }
-        if (in > run_start)
-            continue;
-
-        const std::uint64_t at = reader.offset + in;
         const std::uint8_t lead = data[in];
+        if (lead < 0x80 && lead != 0 && lead != 0x7F && (lead | 1) != 'y') {
+            // ASCII that reads as itself: a long run in bulk, a short one
+            // byte by byte.
+            std::uint64_t word = 0;
+            if (in + 8 <= size)
+                std::memcpy(&word, data + in, 8);
+            if (in + 8 > size || (word & 0x8080808080808080u) != 0) {
+                put(lead);
+                in++;
+                continue;
+            }
+            if (odd < in)
+                odd = next_odd_ascii(data, in, size);
+            std::size_t plain = ascii_end(data, in, odd);
+            // An x or y waits for what follows it: a combining mark makes
+            // it 0x9A or 0x9B.
+            if ((data[plain - 1] | 1) == 'y' &&
+                (plain == size ? !final : data[plain] == COMBINING_LEAD))
+                plain--;
+            if (out != in)
+                std::memmove(data + out, data + in, plain - in);
+            out += plain - in;
+            in = plain;
+            continue;
+        }
+        char32_t c;
+        if (lead >= 0x80) {
+            // A well-formed character, with no search.
+            if (const std::size_t length = well_formed_at(data + in, size - in, c)) {
+                if (c != BYTE_ORDER_MARK || reader.offset + in != 0) {
+                    bool unmapped = false;
+                    put(calc_byte_of(c, &unmapped));
+                    reader.unmapped += unmapped;
+                }
+                in += length;
+                continue;
+            }
+        }
+
+        // The rest: x and y, the zero byte and 0x7F, and what is not
+        // well-formed.
+        const std::uint64_t at = reader.offset + in;
         if (lead == 'x' || lead == 'y') {
             if (in + 2 >= size && !final && (in + 1 == size || data[in + 1] == COMBINING_LEAD))
                 break;  // the mark may be in the next part
@@ -509,7 +518,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             in += marked ? 3 : 1;
             continue;
         }
-        length = sequence_length(lead);
+        const std::size_t length = sequence_length(lead);
         std::size_t valid = 1;
         while (valid < length && in + valid < size && continues(lead, valid, data[in + valid]))
             valid++;

@@ -217,3 +217,42 @@ TEST(Utf8Walk, EncodingMatchesTheReference)
         ASSERT_EQ(r.zero_byte, expected.zero_byte) << "round " << round;
     }
 }
+
+// Texts whose share of characters beyond ASCII is 0, 5, 20 or 50 %, in
+// parts of random sizes: the walk writes what the reference reading and
+// walk write, both ways.
+TEST(Utf8Walk, EveryShareOfCharactersBeyondAscii)
+{
+    const std::vector<std::string> beyond = {"\u03B1", "\u2264",     "\u00E9",
+                                             "\u2211", "\U0001D465", "\u2013",
+                                             "\u4E2D", "\U0001F600", "\u00A0"};
+    std::mt19937 rng(15);
+    for (int share : {0, 5, 20, 50}) {
+        for (int round = 0; round < 60; round++) {
+            std::string input;
+            while (input.size() < 3000) {
+                const int letters = 1 + static_cast<int>(rng() % 9);
+                for (int i = 0; i < letters; i++)
+                    input += static_cast<int>(rng() % 100) < share
+                                 ? beyond[rng() % beyond.size()]
+                                 : std::string(1, static_cast<char>('a' + rng() % 26));
+                input += rng() % 8 == 0 ? "\r\n" : " ";
+            }
+            const std::int32_t line_length = rng() % 2 == 0 ? -1 : 1 + static_cast<int>(rng() % 60);
+            const std::size_t part = 1 + rng() % 700;
+            const encoded_text r =
+                encode_utf8(input, settings_for(line_length, false, true), part, round);
+            const reference::utf8_text expected = reference::utf8_to_calc(to_bytes(input));
+            const auto walked =
+                reference::encode(expected.calc, line_length == -1 ? 37 : line_length, false);
+            ASSERT_TRUE(walked);
+            ASSERT_EQ(r.text, *walked) << share << "% round " << round;
+            ASSERT_EQ(r.unmapped, expected.unmapped) << share << "% round " << round;
+
+            const bytes calc = to_bytes(*walked);
+            EXPECT_EQ(decode_text(calc, settings_for(line_length, false, true), part, round),
+                      reference::decode(calc, line_length == -1 ? 78 : line_length, false, true))
+                << share << "% round " << round;
+        }
+    }
+}
