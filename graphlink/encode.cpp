@@ -139,7 +139,10 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     else
         length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
+    // Without /c every byte from the blank up stays as it is.
     std::size_t i = 0;
+    if (!convert_charset)
+        i = copy_plain_ascii<0xFF>(in, length, text.size() - start, copy_to);
     while (i < length) {
         i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
         if (i == length || in[i] < BLANK)

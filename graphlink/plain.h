@@ -1,4 +1,5 @@
-// Plain ASCII: the bytes that both character tables leave as they are.
+// Plain ASCII: the bytes that both character tables leave as they are, and
+// the walks' other byte helpers.
 #pragma once
 
 #include <algorithm>
@@ -7,12 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
-// Copies the leading bytes of in[0, n) that lie in 0x20..0x7B (blanks,
-// letters, digits and most signs) to out, and returns how many there are.
-// Ordinary text is mostly such bytes, so they go eight at a time: each step
-// loads eight bytes and finds the first one below 0x20 or above 0x7B. It may
-// read in up to `readable` bytes and write up to 7 bytes past n to out
-// (which must have room for them), but counts no byte beyond n.
+// Copies the leading bytes of in[0, n) that lie in 0x20..HIGHEST to out,
+// and returns how many there are: 0x7B by default (blanks, letters, digits
+// and most signs, which both character tables leave as they are), 0xFF for
+// every byte but the controls. Ordinary text is mostly such bytes, so they
+// go eight at a time: each step loads eight bytes and finds the first one
+// below 0x20 or above HIGHEST. It may read in up to `readable` bytes and
+// write up to 7 bytes past n to out (which must have room for them), but
+// counts no byte beyond n.
+template <std::uint8_t HIGHEST = 0x7B>
 inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::size_t readable,
                                     std::uint8_t *out)
 {
@@ -25,16 +29,18 @@ inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::
         std::uint64_t x;
         std::memcpy(&x, in + i, 8);
         std::memcpy(out + i, &x, 8);
-        // The high bit of each byte below 0x20, or above 0x7B, is set; bytes
-        // behind the first such one may be marked wrongly, never before it.
+        // The high bit of each byte below 0x20, or above HIGHEST, is set;
+        // bytes behind the first such one may be marked wrongly, never
+        // before it.
         const std::uint64_t below = (x - ONES * 0x20) & ~x;
-        const std::uint64_t above = (x + ONES * (0x7F - 0x7B)) | x;
-        const std::uint64_t marks = (below | above) & HIGH_BITS;
+        std::uint64_t marks = below & HIGH_BITS;
+        if constexpr (HIGHEST < 0x80)
+            marks |= ((x + ONES * (0x7F - HIGHEST)) | x) & HIGH_BITS;
         if (marks != 0)
             return std::min(n, i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
         i += 8;
     }
-    for (; i < n && in[i] >= 0x20 && in[i] <= 0x7B; i++)
+    for (; i < n && in[i] >= 0x20 && in[i] <= HIGHEST; i++)
         out[i] = in[i];
     return std::min(i, n);
 }
