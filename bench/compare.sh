@@ -8,7 +8,12 @@
 #      and with /u /w against iconv -f CP437 -t UTF-8, each writing its
 #      output to a file in the same folder;
 #   3. the wrap's worst case (runs of hundreds of blanks between one-letter
-#      words, /w1000) against ordinary text of the same size.
+#      words, /w1000) against ordinary text of the same size;
+#   4. texts whose share of characters beyond ASCII is 0, 5, 20 and 50 %:
+#      60 KB with /u /w and /c /w against cp, and /u /w against
+#      iconv -f UTF-8 -t CP437//TRANSLIT; 64 MiB back with /u /w against
+#      iconv -f CP437 -t UTF-8, and with /c /w against expand on the text it
+#      writes.
 # Needs hyperfine and valgrind. Usage: bench/compare.sh [path/to/varlex]
 set -euo pipefail
 varlex=$(realpath "${1:-build/varlex}")
@@ -30,6 +35,38 @@ prose() {
             line = line (line == "" ? "" : " ") word;
         }
     }' | head -c "$1"
+}
+# Prose like the above in which a share (percent) of the letters are signs
+# beyond ASCII that UTF-8, code page 437 and the calculator all have (α é ü
+# ≤ ± Σ ä √), written in the form asked: utf8, cp437, or calc (the
+# calculator's bytes). 64 MiB are 64 copies of the first MiB.
+mixed() {
+    local size=$1 share=$2 form=$3
+    if ((size > 1048576)); then
+        mixed 1048576 "$share" "$form" >mixed.part
+        for ((i = 0; i < size / 1048576; i++)); do cat mixed.part; done
+        rm mixed.part
+        return
+    fi
+    awk -v size="$size" -v share="$share" -v form="$form" 'BEGIN {
+        split("206 177,195 169,195 188,226 137 164,194 177,206 163,195 164,226 136 154", u8, ",");
+        split("224,130,129,243,241,228,132,251", cp, ",");
+        split("128,233,252,156,177,142,228,168", calc, ",");
+        srand(60 + share); n = 0; line = "";
+        while (n < size) {
+            len = 1 + int(rand() * 9); word = ""; width = 0;
+            for (i = 0; i < len; i++) {
+                if (rand() * 100 < share) {
+                    k = 1 + int(rand() * 8);
+                    if (form == "utf8") { m = split(u8[k], b, " "); for (j = 1; j <= m; j++) word = word sprintf("%c", b[j]) }
+                    else if (form == "cp437") word = word sprintf("%c", cp[k]);
+                    else word = word sprintf("%c", calc[k]);
+                } else word = word sprintf("%c", 97 + int(rand() * 26));
+            }
+            if (length(line) + len + 1 > 80) { printf "%s\r\n", line; n += length(line) + 2; line = "" }
+            line = line (line == "" ? "" : " ") word;
+        }
+    }' | LC_ALL=C head -c "$size"
 }
 # One-letter words between runs of 300 to 800 blanks, without line ends.
 worst() {
@@ -121,3 +158,33 @@ read -r to tw ratio < <(side_by_side "$varlex text60k.txt o.92t /w1000" "$varlex
 echo "   60 KB TXT-->92T: ordinary ${to} ms, worst ${tw} ms, worst/ordinary = ${ratio} (target < 2)"
 read -r to tw ratio < <(side_by_side "sh -c '$varlex text64m.92t o.txt /w1000 2>/dev/null'" "sh -c '$varlex worst64m.92t w.txt /w1000 2>/dev/null'")
 echo "   64 MiB 92T-->TXT: ordinary ${to} ms, worst ${tw} ms, worst/ordinary = ${ratio} (target < 2)"
+
+echo "4. texts with a share of characters beyond ASCII"
+for share in 0 5 20 50; do
+    mixed 61440 "$share" utf8 >u60k.txt
+    mixed 61440 "$share" cp437 >c60k.txt
+    mixed 67108864 "$share" calc >calc64m.txt
+    graph_link calc64m.txt calc64m.92t
+    sync
+    echo "   ${share} %:"
+    read -r tc tv ratio < <(side_by_side "cp u60k.txt copy.txt" "$varlex u60k.txt out60k.89t /u /w")
+    ic=$(instructions cp u60k.txt copy.txt)
+    iv=$(instructions "$varlex" u60k.txt out60k.89t /u /w)
+    echo "   60 KB /u /w: cp ${tc} ms, varlex ${tv} ms, varlex/cp = ${ratio} (target < 0.8); instructions cp ${ic}, varlex ${iv}, varlex/cp = $(awk -v a="$ic" -v b="$iv" 'BEGIN { printf "%.2f", b / a }') (target <= 1)"
+    read -r tc tv ratio < <(side_by_side "cp c60k.txt copy.txt" "$varlex c60k.txt out60k.89t /c /w")
+    ic=$(instructions cp c60k.txt copy.txt)
+    iv=$(instructions "$varlex" c60k.txt out60k.89t /c /w)
+    echo "   60 KB /c /w: cp ${tc} ms, varlex ${tv} ms, varlex/cp = ${ratio} (target < 0.8); instructions cp ${ic}, varlex ${iv}, varlex/cp = $(awk -v a="$ic" -v b="$iv" 'BEGIN { printf "%.2f", b / a }') (target <= 1)"
+    read -r ti tv ratio < <(side_by_side "sh -c 'iconv -f UTF-8 -t CP437//TRANSLIT u60k.txt >converted.txt'" "$varlex u60k.txt out60k.89t /u /w")
+    echo "   60 KB /u /w against iconv -f UTF-8 -t CP437//TRANSLIT: iconv ${ti} ms, varlex ${tv} ms, varlex/iconv = ${ratio} (target < 0.5)"
+    runs64=$((runs / 10 > 5 ? runs / 10 : 5))
+    saved_runs=$runs
+    runs=$runs64
+    read -r ti tv ratio < <(side_by_side "sh -c 'iconv -f CP437 -t UTF-8 calc64m.92t >converted.txt'" "sh -c '$varlex calc64m.92t out64m.txt /u /w 2>/dev/null'")
+    echo "   64 MiB /u /w: iconv ${ti} ms, varlex ${tv} ms, varlex/iconv = ${ratio} (target < 0.5)"
+    "$varlex" calc64m.92t written64m.txt /c /w >/dev/null 2>&1
+    read -r te tv ratio < <(side_by_side "sh -c 'expand written64m.txt >expanded.txt'" "sh -c '$varlex calc64m.92t out64m.txt /c /w 2>/dev/null'")
+    echo "   64 MiB /c /w: expand ${te} ms, varlex ${tv} ms, varlex/expand = ${ratio} (target < 0.5)"
+    runs=$saved_runs
+    rm -f calc64m.txt calc64m.92t written64m.txt out64m.txt converted.txt expanded.txt
+done

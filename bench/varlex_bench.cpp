@@ -54,6 +54,45 @@ bytes worst_text()
     return bytes(t.begin(), t.end());
 }
 
+// Prose in which `share` percent of the letters are characters beyond
+// ASCII, written in UTF-8 (utf8), in code page 437 (cp437) or as the
+// calculator's bytes (calc): Greek letters, accented letters and math signs
+// that all three have.
+enum class text_form { utf8, cp437, calc };
+bytes mixed_text(int share, text_form form)
+{
+    struct sign {
+        const char *utf8, *cp437, *calc;
+    };
+    const sign signs[] = {{"\u03B1", "\xE0", "\x80"}, {"\u00E9", "\x82", "\xE9"},
+                          {"\u00FC", "\x81", "\xFC"}, {"\u2264", "\xF3", "\x9C"},
+                          {"\u00B1", "\xF1", "\xB1"}, {"\u03A3", "\xE4", "\x8E"},
+                          {"\u00E4", "\x84", "\xE4"}, {"\u221A", "\xFB", "\xA8"}};
+    std::mt19937 rng(static_cast<unsigned>(share));
+    std::string t;
+    std::size_t column = 0;
+    while (t.size() < TEXT_SIZE) {
+        for (int n = 1 + rng() % 9; n > 0; n--, column++) {
+            if (static_cast<int>(rng() % 100) < share) {
+                const sign &c = signs[rng() % std::size(signs)];
+                t += form == text_form::utf8 ? c.utf8 : form == text_form::cp437 ? c.cp437 : c.calc;
+            } else {
+                t += static_cast<char>('a' + rng() % 26);
+            }
+        }
+        if (column > 70) {
+            t += form == text_form::calc ? "\x0D\x20" : "\r\n";
+            column = 0;
+        } else {
+            t += ' ';
+            column++;
+        }
+    }
+    while (t.size() > TEXT_SIZE || (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80)
+        t.pop_back();  // never cut inside a UTF-8 character
+    return bytes(t.begin(), t.end());
+}
+
 // Feeds the text to a new encoding stream part by part, as a run does.
 encode_result encode_whole(encode_stream &stream, const bytes &text, conversion_settings settings)
 {
@@ -70,6 +109,16 @@ bytes as_variable(const bytes &text)
 {
     encode_stream stream;
     const encode_result r = encode_whole(stream, text, {});
+    return bytes(r.file.begin(), r.file.end());
+}
+
+// A variable whose text is `share` percent calculator characters beyond ASCII.
+bytes mixed_variable(int share)
+{
+    const bytes calc = mixed_text(share, text_form::calc);
+    encode_stream stream;
+    // The text is the calculator's already: taken as it is.
+    const encode_result r = encode_whole(stream, calc, {});
     return bytes(r.file.begin(), r.file.end());
 }
 
@@ -132,5 +181,31 @@ BENCHMARK_CAPTURE(decode, c_w, ORDINARY_92T, conversion_settings{-1, text_mappin
 BENCHMARK_CAPTURE(decode, u_w, ORDINARY_92T, conversion_settings{-1, text_mapping::utf8});
 BENCHMARK_CAPTURE(decode, w1000, ORDINARY_92T, conversion_settings{1000, text_mapping::none});
 BENCHMARK_CAPTURE(decode, w1000_worst, WORST_92T, conversion_settings{1000, text_mapping::none});
+
+// Each share of characters beyond ASCII, both ways, with /u /w and /c /w.
+// The benchmarks keep copies of their texts.
+const bool registered = [] {
+    for (int share : {0, 5, 20, 50}) {
+        const auto name = [&](const char *what) {
+            std::string n = what;
+            n += '/';
+            n += std::to_string(share);
+            n += '%';
+            return n;
+        };
+        benchmark::RegisterBenchmark(name("encode_u_w").c_str(), encode,
+                                     mixed_text(share, text_form::utf8),
+                                     conversion_settings{-1, text_mapping::utf8});
+        benchmark::RegisterBenchmark(name("encode_c_w").c_str(), encode,
+                                     mixed_text(share, text_form::cp437),
+                                     conversion_settings{-1, text_mapping::code_page_437});
+        const bytes variable = mixed_variable(share);
+        benchmark::RegisterBenchmark(name("decode_u_w").c_str(), decode, variable,
+                                     conversion_settings{-1, text_mapping::utf8});
+        benchmark::RegisterBenchmark(name("decode_c_w").c_str(), decode, variable,
+                                     conversion_settings{-1, text_mapping::code_page_437});
+    }
+    return true;
+}();
 
 BENCHMARK_MAIN();
