@@ -69,10 +69,17 @@ inline void end_line(byte_span text, std::size_t line_end, bool keep, char *&out
         put_mark(text[line_end + 1], keep, out, walk);
 }
 
-// The calculator bytes that decode to one byte of one column.
-bool decodes_to_one_byte(std::uint8_t byte, const text_table *table)
+// The calculator bytes that decode to one column: their text goes into a
+// stretch whole, one byte or several.
+bool takes_one_column(std::uint8_t byte, const text_table *table)
 {
-    return byte != LINE_END && (table == nullptr || (*table)[byte].length == 1);
+    return byte != LINE_END && (table == nullptr || (*table)[byte].width == 1);
+}
+
+// The bytes beyond one that a byte's text writes.
+std::size_t extra_bytes(std::uint8_t byte, const text_table *table)
+{
+    return table != nullptr && (*table)[byte].length > 1 ? (*table)[byte].length - 1u : 0u;
 }
 
 std::int64_t width_of(std::uint8_t byte, const text_table *table)
@@ -103,22 +110,38 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
     else
         length = std::min(length, stop - start);
 
+    // The text written runs `extra` bytes ahead of the bytes taken, where
+    // a character's text is longer than a byte (UTF-8).
     std::size_t i = 0;
+    std::size_t extra = 0;
     while (i < length) {
-        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
-        if (i == length || !decodes_to_one_byte(in[i], table))
+        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i + extra);
+        if (i == length || !takes_one_column(in[i], table))
             break;
-        copy_to[i] = static_cast<std::uint8_t>(table != nullptr ? (*table)[in[i]].text[0] : in[i]);
+        if (table == nullptr) {
+            copy_to[i + extra] = in[i];
+        } else {
+            const text_entry &entry = (*table)[in[i]];
+            std::memcpy(copy_to + i + extra, entry.text, sizeof entry.text);
+            extra += extra_bytes(in[i], table);
+        }
         i++;
     }
     const std::size_t stopped = start + i;
+    // Where the text of the byte at upto (start to stopped) begins.
+    const auto written_at = [&](std::size_t upto) {
+        std::size_t behind = 0;
+        for (std::size_t k = upto; k < stopped; k++)
+            behind += extra_bytes(text[k], table);
+        return upto - start + extra - behind;
+    };
     const auto keep = [&](std::size_t upto) {
-        out += upto - start;
+        out += written_at(upto);
         walk.column += static_cast<std::int64_t>(upto - start);
         walk.position = upto;
     };
     const auto line_break = [&](std::size_t upto, std::size_t next, std::size_t line_end) {
-        out += upto - start;
+        out += written_at(upto);
         end_line(text, line_end, marks, out, walk.column, walk);
         walk.position = next;
     };
@@ -146,7 +169,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
     const std::size_t run = word - count_trailing_blanks(in, word - start);
     const bool run_before_word = run < word;
 
-    if (i == length && decodes_to_one_byte(stopped_byte, table)) {
+    if (i == length && takes_one_column(stopped_byte, table)) {
         if (stopped_byte == BLANK) {
             // A run reaches past the line's end: it goes, with a line end behind it.
             std::size_t run_end = stopped + count_leading_blanks(in + i, text.size() - stopped);
