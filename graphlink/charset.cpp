@@ -465,17 +465,21 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     std::size_t out = 0;
     std::size_t odd = size == 0 ? 0 : next_odd_ascii(data, 0, size);
     const auto put = [&](std::uint8_t byte) { data[out++] = byte; };
+    const auto reads_as_itself = [](std::uint8_t byte) {
+        return byte < 0x80 && byte != 0 && byte != 0x7F && (byte | 1) != 'y';
+    };
     while (in < size && !reader.zero_byte) {
         const std::uint8_t lead = data[in];
-        if (lead < 0x80 && lead != 0 && lead != 0x7F && (lead | 1) != 'y') {
+        if (reads_as_itself(lead)) {
             // ASCII that reads as itself: a long run in bulk, a short one
             // byte by byte.
             std::uint64_t word = 0;
             if (in + 8 <= size)
                 std::memcpy(&word, data + in, 8);
             if (in + 8 > size || (word & 0x8080808080808080u) != 0) {
-                put(lead);
-                in++;
+                do
+                    put(data[in++]);
+                while (in < size && reads_as_itself(data[in]));
                 continue;
             }
             if (odd < in)
