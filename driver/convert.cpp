@@ -38,13 +38,17 @@ void write_text(std::span<const char> text)
 }
 
 // Reads the next part into buffer, after the bytes of head that the first
-// read took, which go first and only once.
-byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_span &head)
+// read took, which go first and only once, then at most `most` bytes of
+// the input.
+byte_span read_part(input_stream &input, std::span<std::uint8_t> buffer, byte_span &head,
+                    std::uint64_t most = UINT64_MAX)
 {
     std::copy(head.begin(), head.end(), buffer.begin());
     std::size_t got = head.size();
     head = {};
-    got += read_input(input, buffer.subspan(got));
+    const std::size_t room = buffer.size() - got;
+    got += read_input(
+        input, buffer.subspan(got, static_cast<std::size_t>(std::min<std::uint64_t>(room, most))));
     return buffer.first(got);
 }
 
@@ -70,9 +74,32 @@ void warn_of_name(const name_field &name, const conversion_settings &settings,
          shown.data(), where.c_str());
 }
 
-// The lines whose marks the text does not show, after the checks' warnings.
-void warn_of_dropped_marks(const decode_stream &stream, const std::string &where)
+// Decodes a Graph Link file to the output as it goes by: head (the bytes
+// that came first), then at most `most` bytes of the input, which are
+// added to `taken`. The checks' warnings follow, each with where added to
+// its reason: empty, or the variable a group's block holds.
+void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::uint64_t &taken,
+                  const conversion_settings &settings, const calculator_model &model,
+                  const std::string &where)
 {
+    decode_stream stream;
+    try {
+        stream = start_decoding(settings);
+    } catch (const std::bad_alloc &) {
+        no_memory_to_store();
+    }
+    std::uint64_t read = 0;
+    do {
+        const std::size_t from_head = head.size();
+        const byte_span part = read_part(input, decode_buffer(stream), head, most - read);
+        read += part.size() - from_head;
+        write_text(decode_part(stream, part));
+    } while (!input.ended && read < most);
+    taken += read;
+    write_text(finish_decoding(stream));
+    for (std::string_view reason : check_reasons(stream.check))
+        warn("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
+             model.name.data(), printed(reason), reason.data(), where.c_str());
     if (stream.walk.dropped_marks != 0)
         warn("Warning: %llu line marks were dropped (/l keeps them)%s\n",
              static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());
@@ -86,20 +113,8 @@ void convert_to_text(input_stream &input, byte_span head, const conversion_setti
                      const calculator_model &model)
 {
     progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
-    decode_stream stream;
-    try {
-        stream = start_decoding(settings);
-    } catch (const std::bad_alloc &) {
-        no_memory_to_store();
-    }
-    do
-        write_text(decode_part(stream, read_part(input, decode_buffer(stream), head)));
-    while (!input.ended);
-    write_text(finish_decoding(stream));
-    for (std::string_view reason : check_reasons(stream.check))
-        warn("Warning: Invalid %.*s Graph Link Text File (%.*s)\n", printed(model.name),
-             model.name.data(), printed(reason), reason.data());
-    warn_of_dropped_marks(stream, "");
+    std::uint64_t taken = 0;
+    decode_input(input, head, UINT64_MAX, taken, settings, model, "");
     commit_output(input);
     progress(" done.\n");
 }
@@ -262,32 +277,9 @@ void skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
 void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_entry &variable,
                      const conversion_settings &settings, calculator model)
 {
-    decode_stream stream;
-    try {
-        stream = start_decoding(settings);
-    } catch (const std::bad_alloc &) {
-        no_memory_to_store();
-    }
     const auto frame = single_file_header(variable, model);
-    std::span<std::uint8_t> buffer = decode_buffer(stream);
-    std::copy(frame.begin(), frame.end(), buffer.begin());
-    write_text(decode_part(stream, buffer.first(frame.size())));
-    const std::uint64_t end = offset + variable.block_size;
-    while (offset < end && !input.ended) {
-        buffer = decode_buffer(stream);
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, buffer.size()));
-        const std::size_t got = read_input(input, buffer.first(want));
-        offset += got;
-        write_text(decode_part(stream, buffer.first(got)));
-    }
-    write_text(finish_decoding(stream));
-    const std::string name = full_name(variable, settings);
-    for (std::string_view reason : check_reasons(stream.check))
-        warn("Warning: Invalid %.*s Graph Link Text File (%.*s in %s)\n",
-             printed(model_of(model).name), model_of(model).name.data(), printed(reason),
-             reason.data(), name.c_str());
-    warn_of_dropped_marks(stream, " in " + name);
+    decode_input(input, frame, variable.block_size, offset, settings, model_of(model),
+                 " in " + full_name(variable, settings));
 }
 
 }  // namespace
@@ -358,15 +350,12 @@ namespace {
 struct packed_text {
     std::string path;
     variable_label label;
-    std::size_t block_size = 0;  // its block in the group: zeros, data, checksum
 };
 
+// A .txt file in any letter case, with a name before the extension.
 bool is_text_file_name(std::string_view name)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return name.size() > 4 && lower(name[name.size() - 4]) == '.' &&
-           lower(name[name.size() - 3]) == 't' && lower(name[name.size() - 2]) == 'x' &&
-           lower(name[name.size() - 1]) == 't';
+    return name.size() > 4 && ends_with_ignoring_case(name, ".txt");
 }
 
 // The regular .txt files of the folder, in byte order of their names, each
@@ -442,7 +431,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
 {
     const calculator_model &calc = model_of(model);
     progress("Converting: TXT --> %.*s ...", printed(calc.group_kind), calc.group_kind.data());
-    std::vector<packed_text> texts = texts_of_folder(folder_name, options, model);
+    const std::vector<packed_text> texts = texts_of_folder(folder_name, options, model);
 
     // Every file is encoded once before the output is made, so that any
     // failure leaves it alone and the header knows each block's size.
@@ -451,22 +440,22 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     header.group = true;
     const std::string comment = converted_comment(read_clock());
     std::copy_n(comment.begin(), COMMENT_SIZE, header.comment.begin());
-    for (packed_text &text : texts) {
+    for (const packed_text &text : texts) {
         encode_stream stream;
-        text.block_size =
-            encode_file(text, options.settings, stream, true).file.size() - SINGLE_BLOCK_OFFSET;
         variable_entry variable;
         variable.folder = text.label.folder;
         variable.name = text.label.name;
+        // The block in the group: zeros, data, checksum.
+        variable.block_size = static_cast<std::uint32_t>(
+            encode_file(text, options.settings, stream, true).file.size() - SINGLE_BLOCK_OFFSET);
         header.variables.push_back(variable);
     }
     if (entry_count(header) > MAX_ENTRIES)
         fatal("\nA group holds at most %zu entries.\n\n", MAX_ENTRIES);
     std::uint64_t offset = header_size(entry_count(header));
-    for (std::size_t i = 0; i < texts.size(); i++) {
-        header.variables[i].block_offset = static_cast<std::uint32_t>(offset);
-        header.variables[i].block_size = static_cast<std::uint32_t>(texts[i].block_size);
-        offset += texts[i].block_size;
+    for (variable_entry &variable : header.variables) {
+        variable.block_offset = static_cast<std::uint32_t>(offset);
+        offset += variable.block_size;
     }
     header.file_length = static_cast<std::uint32_t>(offset);
     std::vector<std::uint8_t> header_bytes(header_size(entry_count(header)));
@@ -474,12 +463,13 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
 
     create_output(output_name, false, to_standard_output);
     write_output(header_bytes.data(), header_bytes.size());
-    for (const packed_text &text : texts) {
+    for (std::size_t i = 0; i < texts.size(); i++) {
         encode_stream stream;
-        const byte_span file = encode_file(text, options.settings, stream, false).file;
-        if (file.size() != SINGLE_BLOCK_OFFSET + text.block_size)
-            fatal("\nThe input file `%s' changed while it was read.\n\n", text.path.c_str());
-        write_output(file.data() + SINGLE_BLOCK_OFFSET, text.block_size);
+        const byte_span file = encode_file(texts[i], options.settings, stream, false).file;
+        const std::size_t block_size = header.variables[i].block_size;
+        if (file.size() != SINGLE_BLOCK_OFFSET + block_size)
+            fatal("\nThe input file `%s' changed while it was read.\n\n", texts[i].path.c_str());
+        write_output(file.data() + SINGLE_BLOCK_OFFSET, block_size);
     }
     check_console();
     finish_output();

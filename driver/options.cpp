@@ -96,15 +96,12 @@ std::optional<std::string_view> invalid_name_option(const run_options &options)
     return std::nullopt;
 }
 
+// A sound argument comes to eight calculator bytes at most, which no cut
+// shortens.
 name_field option_name(std::string_view argument, const conversion_settings &settings)
 {
-    const std::vector<std::uint8_t> name = calculator_name(argument.substr(2), settings);
-    name_field field{};
-    std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
-    return field;
+    return name_from_text(argument.substr(2), settings);
 }
-
-namespace {
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view end)
 {
@@ -113,8 +110,6 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end)
            std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
                       [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-}  // namespace
 
 calculator calculator_for_name(std::string_view output_name)
 {

@@ -42,6 +42,9 @@ std::optional<std::string_view> invalid_name_option(const run_options &options);
 // The field that a sound /n or /f argument gives.
 name_field option_name(std::string_view argument, const conversion_settings &settings);
 
+// True when the text ends in `end`, letters in either case.
+bool ends_with_ignoring_case(std::string_view text, std::string_view end);
+
 // The calculator that an output file name's extension names, in any letter
 // case; the TI-92 for any other name.
 calculator calculator_for_name(std::string_view output_name);
