@@ -451,7 +451,8 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         header.variables.push_back(variable);
     }
     if (entry_count(header) > MAX_ENTRIES)
-        fatal("\nA group holds at most %zu entries.\n\n", MAX_ENTRIES);
+        fatal("\nA group holds at most %llu entries.\n\n",
+              static_cast<unsigned long long>(MAX_ENTRIES));
     std::uint64_t offset = header_size(entry_count(header));
     for (variable_entry &variable : header.variables) {
         variable.block_offset = static_cast<std::uint32_t>(offset);
@@ -474,6 +475,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     check_console();
     finish_output();
     progress("done.\n");
-    progress("%zu %.*s Text Variables in a group of %llu bytes.\n", texts.size(),
-             printed(calc.name), calc.name.data(), static_cast<unsigned long long>(offset));
+    progress("%llu %.*s Text Variables in a group of %llu bytes.\n",
+             static_cast<unsigned long long>(texts.size()), printed(calc.name), calc.name.data(),
+             static_cast<unsigned long long>(offset));
 }

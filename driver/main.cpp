@@ -62,7 +62,9 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
     read_to(ENTRIES_OFFSET);
     const std::size_t entries = stored_entry_count(head);
     if (entries > MAX_ENTRIES)
-        fatal("\nThe file has %zu entries; at most %zu can be read.\n\n", entries, MAX_ENTRIES);
+        fatal("\nThe file has %llu entries; at most %llu can be read.\n\n",
+              static_cast<unsigned long long>(entries),
+              static_cast<unsigned long long>(MAX_ENTRIES));
     read_to(header_size(std::max<std::size_t>(entries, 1)));
     if (is_backup(head))
         fatal("\nThe file is a calculator backup, which holds no variable to convert.\n\n");
