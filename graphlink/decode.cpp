@@ -311,11 +311,11 @@ std::span<const char> decode_window(decode_stream &stream)
     const std::size_t stop =
         stream.text_ended ? text.size() : safe_decode_stop(text, stream.line_length);
     std::size_t written = 0;
-    if (stream.first_mark && !stream.first_mark_done) {
+    if (stream.first_mark) {
         char *mark = stream.out.get();
         put_mark(*stream.first_mark, stream.settings.line_marks, mark, stream.walk);
         written = static_cast<std::size_t>(mark - stream.out.get());
-        stream.first_mark_done = true;
+        stream.first_mark.reset();
     }
     if (stop > stream.walk.position)
         written += decode_variable(text, stream.settings, stream.line_length, stream.walk, stop,

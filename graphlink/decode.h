@@ -34,10 +34,8 @@ struct decode_stream {
     std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
     file_check check;
     bool text_ended = false;  // the text's zero byte has gone by
-    // The first line's mark, from 0x5A, until the text that follows it is
-    // written.
+    // The first line's mark, from 0x5A, until it is written.
     std::optional<std::uint8_t> first_mark;
-    bool first_mark_done = false;
     std::unique_ptr<std::uint8_t[]> window;
     std::size_t window_size = 0;
     decode_walk walk;  // in the window
