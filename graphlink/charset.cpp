@@ -311,63 +311,6 @@ char32_t decode_sequence(const std::uint8_t *sequence, std::size_t length)
     return c;
 }
 
-// The code point of the well-formed sequence of two, three or four bytes
-// at `in`, of which `available` are there, and its length; 0 where the
-// sequence is ill-formed or cut short, which the general rules then take.
-// The common case, decoded with no search.
-inline std::size_t well_formed_at(const std::uint8_t *in, std::size_t available, char32_t &c)
-{
-    const std::uint8_t lead = in[0];
-    const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (available < 2 || !follows(in[1]))
-            return 0;
-        c = char32_t{lead & 0x1Fu} << 6 | (in[1] & 0x3Fu);
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (available < 3 || !continues(lead, 1, in[1]) || !follows(in[2]))
-            return 0;
-        c = char32_t{lead & 0x0Fu} << 12 | char32_t{in[1] & 0x3Fu} << 6 | (in[2] & 0x3Fu);
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (available < 4 || !continues(lead, 1, in[1]) || !follows(in[2]) || !follows(in[3]))
-            return 0;
-        c = char32_t{lead & 0x07u} << 18 | char32_t{in[1] & 0x3Fu} << 12 |
-            char32_t{in[2] & 0x3Fu} << 6 | (in[3] & 0x3Fu);
-        return 4;
-    }
-    return 0;
-}
-
-// Where the bytes from `from` on, up to `end`, stop being ASCII: 32 bytes
-// at a time.
-std::size_t ascii_end(const std::uint8_t *in, std::size_t from, std::size_t end)
-{
-    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
-    std::size_t i = from;
-    for (; i + 32 <= end; i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, in + i, 32);
-        if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) != 0)
-            break;
-    }
-    while (i < end && in[i] < 0x80)
-        i++;
-    return i;
-}
-
-// The first zero byte or 0x7F (which is not the calculator's) from `from`
-// on, or size: the ASCII bytes that do not read as themselves.
-std::size_t next_odd_ascii(const std::uint8_t *in, std::size_t from, std::size_t size)
-{
-    const auto *zero = static_cast<const std::uint8_t *>(std::memchr(in + from, 0, size - from));
-    const std::size_t limit = zero != nullptr ? static_cast<std::size_t>(zero - in) : size;
-    const auto *del = static_cast<const std::uint8_t *>(std::memchr(in + from, 0x7F, limit - from));
-    return del != nullptr ? static_cast<std::size_t>(del - in) : limit;
-}
-
 }  // namespace
 
 constexpr text_table calc_to_utf8 = make_utf8_table();
@@ -455,95 +398,145 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     return static_cast<std::uint8_t>(entry);
 }
 
-// ASCII other than the zero byte and 0x7F reads as itself: it stays where
-// it is while nothing before it in the part has shrunk, and moves up in
-// runs after that. A well-formed character takes its table entry; the rest
-// go through the sequence rules one at a time.
+namespace {
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+
+// An x or y followed by a combining macron or overline is one calculator
+// character, 0x9A or 0x9B.
+constexpr bool takes_mark(std::uint8_t byte)
+{
+    return (byte | 1) == 'y';
+}
+
+}  // namespace
+
+// Converts in place, one character after another, and writes no more bytes
+// than it reads, so each character is read before anything overwrites it.
+// A run of ASCII that reads as itself goes eight bytes at a time; a
+// well-formed character of two or three bytes takes its table entry with no
+// search (the lead byte and the next one pick the page, the last one the
+// entry); the rest go through the sequence rules. The combining mark behind
+// an x or y turns the byte already written into 0x9A or 0x9B, so an x or y
+// at the end of a part waits for the next one.
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
+    if (reader.zero_byte)
+        return {0, 0};
+    std::size_t end = size;
+    if (!final && end > 0 && takes_mark(data[end - 1]))
+        end--;
+    else if (!final && end > 1 && data[end - 1] == COMBINING_LEAD && takes_mark(data[end - 2]))
+        end -= 2;
+    // Zero bytes and 0x7F are rare and found ahead with memchr, so that the
+    // runs of ASCII before them need only their high bits tested.
+    const auto find = [&](std::uint8_t byte, std::size_t from, std::size_t to) {
+        const void *found = from < to ? std::memchr(data + from, byte, to - from) : nullptr;
+        return found != nullptr
+                   ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - data)
+                   : to;
+    };
+    const std::size_t zero_at = find(0, 0, end);
+    std::size_t odd_at = find(0x7F, 0, zero_at);
     std::size_t in = 0;
     std::size_t out = 0;
-    std::size_t odd = size == 0 ? 0 : next_odd_ascii(data, 0, size);
-    const auto put = [&](std::uint8_t byte) { data[out++] = byte; };
-    const auto reads_as_itself = [](std::uint8_t byte) {
-        return byte < 0x80 && byte != 0 && byte != 0x7F && (byte | 1) != 'y';
+    std::uint64_t unmapped = 0;
+    const auto take = [&](std::uint16_t entry, std::size_t length) {
+        data[out++] = static_cast<std::uint8_t>(entry);
+        unmapped += entry >> 8;
+        in += length;
     };
-    while (in < size && !reader.zero_byte) {
-        const std::uint8_t lead = data[in];
-        if (reads_as_itself(lead)) {
-            // ASCII that reads as itself: a long run in bulk, a short one
-            // byte by byte.
-            std::uint64_t word = 0;
-            if (in + 8 <= size)
-                std::memcpy(&word, data + in, 8);
-            if (in + 8 > size || (word & 0x8080808080808080u) != 0) {
-                do
-                    put(data[in++]);
-                while (in < size && reads_as_itself(data[in]));
-                continue;
-            }
-            if (odd < in)
-                odd = next_odd_ascii(data, in, size);
-            std::size_t plain = ascii_end(data, in, odd);
-            // An x or y waits for what follows it: a combining mark makes
-            // it 0x9A or 0x9B.
-            if ((data[plain - 1] | 1) == 'y' &&
-                (plain == size ? !final : data[plain] == COMBINING_LEAD))
-                plain--;
-            if (out != in)
-                std::memmove(data + out, data + in, plain - in);
-            out += plain - in;
-            in = plain;
-            continue;
-        }
-        char32_t c;
-        if (lead >= 0x80) {
-            // A well-formed character, with no search.
-            if (const std::size_t length = well_formed_at(data + in, size - in, c)) {
-                if (c != BYTE_ORDER_MARK || reader.offset + in != 0) {
-                    bool unmapped = false;
-                    put(calc_byte_of(c, &unmapped));
-                    reader.unmapped += unmapped;
+    const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
+    while (in < end) {
+        if (in > odd_at)
+            odd_at = find(0x7F, in, zero_at);
+        // A run of ASCII: eight bytes at a time, then one. Eight bytes
+        // stored at out overwrite only bytes already read when all eight
+        // are taken or out is eight behind.
+        if (in + 8 <= odd_at) {
+            std::uint64_t word;
+            std::memcpy(&word, data + in, 8);
+            const std::uint64_t high = word & HIGH_BITS;
+            if (high == 0) {
+                std::memcpy(data + out, &word, 8);
+                in += 8;
+                out += 8;
+                // While nothing has shrunk the text stays where it is and is
+                // only looked at, 32 bytes at a time: a text of plain ASCII.
+                for (std::uint64_t words[4]; out == in && in + 32 <= odd_at; in += 32, out += 32) {
+                    std::memcpy(words, data + in, 32);
+                    if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) != 0)
+                        break;
                 }
-                in += length;
                 continue;
             }
+            const auto plain = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+            if (in - out >= 8)
+                std::memcpy(data + out, &word, 8);
+            else if (out != in)
+                for (std::size_t i = 0; i < plain; i++)
+                    data[out + i] = data[in + i];
+            in += plain;
+            out += plain;
+        } else {
+            while (in < odd_at && data[in] < 0x80)
+                data[out++] = data[in++];
+            if (in == end)
+                break;
         }
 
-        // The rest: x and y, the zero byte and 0x7F, and what is not
-        // well-formed.
-        const std::uint64_t at = reader.offset + in;
-        if (lead == 'x' || lead == 'y') {
-            if (in + 2 >= size && !final && (in + 1 == size || data[in + 1] == COMBINING_LEAD))
-                break;  // the mark may be in the next part
-            const bool marked = in + 2 < size && data[in + 1] == COMBINING_LEAD &&
-                                (data[in + 2] == MACRON_LAST || data[in + 2] == OVERLINE_LAST);
-            put(marked ? (lead == 'x' ? 0x9A : 0x9B) : lead);
-            in += marked ? 3 : 1;
+        const std::uint8_t lead = data[in];
+        const std::size_t available = end - in;
+        if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && follows(data[in + 1])) {
+            const std::uint8_t last = data[in + 1];
+            if (lead == COMBINING_LEAD && (last == MACRON_LAST || last == OVERLINE_LAST) &&
+                in > 0 && takes_mark(data[in - 1]) && out > 0) {
+                // data[in - 1] is the input's x or y, written as itself just before.
+                data[out - 1] = data[in - 1] == 'x' ? 0x9A : 0x9B;
+                in += 2;
+                continue;
+            }
+            take(CODE_POINTS.pages[CODE_POINTS.page_of[lead & 0x1F]][last & 0x3F], 2);
             continue;
         }
+        if (lead >= 0xE0 && lead <= 0xEF && available >= 3 && continues(lead, 1, data[in + 1]) &&
+            follows(data[in + 2])) {
+            const std::size_t page = (lead & 0x0Fu) << 6 | (data[in + 1] & 0x3Fu);
+            if (page == BYTE_ORDER_MARK / PAGE_SIZE &&
+                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % PAGE_SIZE && reader.offset + in == 0) {
+                in += 3;
+                continue;
+            }
+            take(CODE_POINTS.pages[CODE_POINTS.page_of[page]][data[in + 2] & 0x3F], 3);
+            continue;
+        }
+
+        // The rest: the zero byte and 0x7F, four-byte characters and what
+        // is not well-formed.
+        const std::uint64_t at = reader.offset + in;
         const std::size_t length = sequence_length(lead);
         std::size_t valid = 1;
-        while (valid < length && in + valid < size && continues(lead, valid, data[in + valid]))
+        while (valid < length && valid < available && continues(lead, valid, data[in + valid]))
             valid++;
-        if (valid < length && in + valid == size && !final)
+        if (valid < length && valid == available && !final)
             break;  // the rest of the character may be in the next part
         if (length == 0 || valid < length) {
-            put(UNKNOWN);
+            data[out++] = UNKNOWN;
             reader.invalid++;
             in += valid;
             continue;
         }
-        c = decode_sequence(data + in, length);
+        const char32_t c = decode_sequence(data + in, length);
         in += length;
         if (c == 0) {
             reader.zero_byte = at;
-        } else if (c != BYTE_ORDER_MARK || at != 0) {
-            bool unmapped = false;
-            put(calc_byte_of(c, &unmapped));
-            reader.unmapped += unmapped;
+            break;
         }
+        bool lacking = false;
+        data[out++] = calc_byte_of(c, &lacking);
+        unmapped += lacking;
     }
+    reader.unmapped += unmapped;
     reader.offset += in;
     return {out, in};
 }

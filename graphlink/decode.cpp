@@ -1,6 +1,7 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "charset.h"
@@ -111,22 +112,46 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
         length = std::min(length, stop - start);
 
     // The text written runs `extra` bytes ahead of the bytes taken, where
-    // a character's text is longer than a byte (UTF-8).
-    std::size_t i = 0;
-    std::size_t extra = 0;
-    while (i < length) {
-        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i + extra);
-        if (i == length || !takes_one_column(in[i], table))
-            break;
-        if (table == nullptr) {
-            copy_to[i + extra] = in[i];
-        } else {
-            const text_entry &entry = (*table)[in[i]];
-            std::memcpy(copy_to + i + extra, entry.text, sizeof entry.text);
-            extra += extra_bytes(in[i], table);
+    // a character's text is longer than a byte (UTF-8). The walk keeps its
+    // place in two pointers, which stay in registers.
+    const std::uint8_t *from = in;
+    const std::uint8_t *const from_end = in + length;
+    const std::uint8_t *const readable_end = text.data() + text.size();
+    std::uint8_t *to = copy_to;
+    constexpr bool little_endian = std::endian::native == std::endian::little;
+    bool going = true;
+    while (going && from < from_end) {
+        // Eight plain bytes go in one step; a word that holds any other
+        // byte goes byte by byte, all eight of it, with no test on where
+        // its plain bytes end, which text that mixes the two would mispredict.
+        if (little_endian && from_end - from >= 8 && readable_end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            if (odd_bytes(word) == 0) {
+                std::memcpy(to, &word, 8);
+                from += 8;
+                to += 8;
+                continue;
+            }
         }
-        i++;
+        const std::uint8_t *const word_end = from + std::min<std::ptrdiff_t>(8, from_end - from);
+        for (; from < word_end; from++) {
+            if (!takes_one_column(*from, table)) {
+                going = false;
+                break;
+            }
+            if (table == nullptr) {
+                *to++ = *from;
+            } else {
+                // The entry is copied whole, which the output's slack allows.
+                const text_entry &entry = (*table)[*from];
+                std::memcpy(to, &entry, sizeof entry);
+                to += entry.length;
+            }
+        }
     }
+    const auto i = static_cast<std::size_t>(from - in);
+    const std::size_t extra = static_cast<std::size_t>(to - copy_to) - i;
     const std::size_t stopped = start + i;
     // Where the text of the byte at upto (start to stopped) begins.
     const auto written_at = [&](std::size_t upto) {

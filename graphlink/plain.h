@@ -8,6 +8,20 @@
 #include <cstdint>
 #include <cstring>
 
+// The high bit of each byte of a word (eight bytes as loaded on a
+// little-endian machine) below 0x20 or above HIGHEST is set; bytes behind
+// the first such one may be marked wrongly, never bytes before it. 0 when
+// all eight lie in 0x20..HIGHEST.
+template <std::uint8_t HIGHEST = 0x7B> constexpr std::uint64_t odd_bytes(std::uint64_t x)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    std::uint64_t marks = (x - ONES * 0x20) & ~x & HIGH_BITS;
+    if constexpr (HIGHEST < 0x80)
+        marks |= ((x + ONES * (0x7F - HIGHEST)) | x) & HIGH_BITS;
+    return marks;
+}
+
 // Copies the leading bytes of in[0, n) that lie in 0x20..HIGHEST to out,
 // and returns how many there are: 0x7B by default (blanks, letters, digits
 // and most signs, which both character tables leave as they are), 0xFF for
@@ -20,23 +34,16 @@ template <std::uint8_t HIGHEST = 0x7B>
 inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::size_t readable,
                                     std::uint8_t *out)
 {
-    constexpr std::uint64_t ONES = 0x0101010101010101u;
-    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
     std::size_t i = 0;
     // The first marked byte is found from the low end of the loaded word.
     constexpr bool little_endian = std::endian::native == std::endian::little;
-    while (little_endian && i < n && i + 8 <= readable) {
+    // i < n and i + 8 <= readable, in one test.
+    const std::size_t words_end = readable < 8 ? 0 : std::min(n, readable - 7);
+    while (little_endian && i < words_end) {
         std::uint64_t x;
         std::memcpy(&x, in + i, 8);
         std::memcpy(out + i, &x, 8);
-        // The high bit of each byte below 0x20, or above HIGHEST, is set;
-        // bytes behind the first such one may be marked wrongly, never
-        // before it.
-        const std::uint64_t below = (x - ONES * 0x20) & ~x;
-        std::uint64_t marks = below & HIGH_BITS;
-        if constexpr (HIGHEST < 0x80)
-            marks |= ((x + ONES * (0x7F - HIGHEST)) | x) & HIGH_BITS;
-        if (marks != 0)
+        if (const std::uint64_t marks = odd_bytes<HIGHEST>(x))
             return std::min(n, i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
         i += 8;
     }

@@ -167,6 +167,8 @@ TEST(CodePage437, PlusMinusMapsBothWays)
 TEST(Utf8Walk, EncodingMatchesTheReference)
 {
     const std::vector<std::string> pieces = {"word ",
+                                             "a run of plain ASCII longer than 32 bytes ",
+                                             "\x7F",
                                              "x",
                                              "y",
                                              "\u0305",
