@@ -18,6 +18,10 @@ void open_standard_streams();
 // Sends what would go to standard output to standard error from now on.
 void console_to_standard_error();
 
+// Leaves out the banner, the progress texts and the size line from now on;
+// warnings, errors and the usage text still appear.
+void console_quiet();
+
 void print_banner();
 // "varlex VERSION", to standard output.
 void print_version();
@@ -31,7 +35,8 @@ __attribute__((format(printf, 1, 2))) void progress(const char *format, ...);
 // with status 1.
 void check_console();
 
-// Writes a message to standard error, after what the console already shows.
+// Writes a message to standard error, after what the console already shows;
+// on a terminal that shows an unfinished progress line, on a line of its own.
 __attribute__((format(printf, 1, 2))) void warn(const char *format, ...);
 
 // Reports a fatal error and ends the run with status 1.

@@ -158,6 +158,10 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     warn_of_name(label.name, settings, where);
     if (label.folder != MAIN_FOLDER)
         warn_of_name(label.folder, settings, where);
+    if (result.looks_like_utf8)
+        warn("Warning: the text looks like UTF-8; /u converts it to the calculator's "
+             "characters%s\n",
+             where.c_str());
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -16,16 +17,22 @@
 
 #include "console.h"
 
-input_stream open_input(const char *name)
+input_stream open_input(const char *name, const char *hint)
 {
     input_stream input;
 #ifdef _WIN32
-    input.file = _wfopen(to_wide(name).c_str(), L"rb");
+    if (names_standard_stream(name)) {
+        input.file = stdin;
+        _setmode(_fileno(stdin), _O_BINARY);
+    } else {
+        input.file = _wfopen(to_wide(name).c_str(), L"rb");
+    }
 #else
-    input.file = std::fopen(name, "rb");
+    input.file = names_standard_stream(name) ? stdin : std::fopen(name, "rb");
 #endif
     if (input.file == nullptr)
-        fatal("\nCan't open input file `%s' : %s\n\n", name, std::strerror(errno));
+        fatal("\nCan't open input file `%s' : %s\n%s%s\n", name, std::strerror(errno), hint,
+              *hint != '\0' ? "\n" : "");
     // Parts are read straight into the conversion's buffers.
     std::setvbuf(input.file, nullptr, _IONBF, 0);
     return input;

@@ -15,8 +15,17 @@ struct input_stream {
     const char *name = nullptr;  // named in a read error, where a run reads several
 };
 
-// Opens the named input; a failure is reported and ends the run.
-input_stream open_input(const char *name);
+// The name that stands for standard input as the input, and for standard
+// output as the output; a file of that name is reached as ./-.
+inline bool names_standard_stream(const char *name)
+{
+    return name[0] == '-' && name[1] == '\0';
+}
+
+// Opens the named input, standard input (in binary) for -; a failure is
+// reported, with `hint` as a line of its own behind the cause where it is
+// not empty, and ends the run.
+input_stream open_input(const char *name, const char *hint = "");
 
 // True when the name is an existing folder.
 bool is_folder(const char *name);

@@ -30,20 +30,18 @@ namespace {
 // run with the usage text.
 run_options read_options(int argc, char *argv[])
 {
-    run_options options;
-    for (int i = 3; i < argc; i++) {
-        if (!apply_option(argv[i], options)) {
-            warn("\nInvalid argument: `%s'\n\n", argv[i]);
-            print_usage();
-            std::exit(EXIT_FAILURE);
-        }
-    }
-    // A name's length is known once the mapping, which any option may set, is.
-    if (const auto argument = invalid_name_option(options)) {
-        warn("\nInvalid argument: `%.*s'\n\n", printed(*argument), argument->data());
+    const auto refuse = [](std::string_view argument, const char *reason) {
+        warn("\nInvalid argument: `%.*s' (%s)\n\n", printed(argument), argument.data(), reason);
         print_usage();
         std::exit(EXIT_FAILURE);
-    }
+    };
+    run_options options;
+    for (int i = 3; i < argc; i++)
+        if (const char *reason = apply_option(argv[i], options))
+            refuse(argv[i], reason);
+    // A name's length is known once the mapping, which any option may set, is.
+    if (const auto invalid = invalid_name_option(options))
+        refuse(invalid->argument, invalid->reason);
     return options;
 }
 
@@ -70,19 +68,41 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
         fatal("\nThe file is a calculator backup, which holds no variable to convert.\n\n");
 }
 
+// True when /q is among the options, which the banner, printed before
+// they are read, needs to know.
+bool asks_quiet(int argc, char *argv[])
+{
+    return std::any_of(argv + std::min(argc, 3), argv + argc, [](const char *argument) {
+        run_options options;
+        apply_option(argument, options);
+        return options.quiet;
+    });
+}
+
 // The model, folder and name of a new variable: from /m, /f and /n, else
-// from the output's name (its extension, the folder main, its stem).
-variable_label label_for(const run_options &options, std::string_view output_name)
+// from the output's name (its extension, the folder main, its stem), or
+// the input's stem when the output is standard output. With both standard
+// streams there is no name to take, and the run stops.
+variable_label label_for(const run_options &options, const char *input_name,
+                         const char *output_name)
 {
     variable_label label;
     label.model = options.model.value_or(calculator_for_name(output_name));
     if (!options.folder_option.empty())
         label.folder = option_name(options.folder_option, options.settings);
-    label.name = options.name_option.empty()
-                     ? name_from_text(variable_stem(output_name), options.settings)
-                     : option_name(options.name_option, options.settings);
+    if (!options.name_option.empty()) {
+        label.name = option_name(options.name_option, options.settings);
+        return label;
+    }
+    const char *named = names_standard_stream(output_name) ? input_name : output_name;
+    if (names_standard_stream(named))
+        fatal("\nName the variable with /nNAME when both files are standard streams.\n\n");
+    label.name = name_from_text(variable_stem(named), options.settings);
     return label;
 }
+
+constexpr const char *OPTIONS_FOLLOW =
+    "Options follow the two file names: varlex <input-file> <output-file> [options]";
 
 // The whole run, on the command line's arguments in UTF-8 on Windows and as
 // given elsewhere.
@@ -95,9 +115,12 @@ int run(int argc, char *argv[])
         check_console();
         return EXIT_SUCCESS;
     }
-    const bool to_standard_output = argc >= 3 && is_standard_output(argv[2]);
+    const bool to_standard_output =
+        argc >= 3 && (names_standard_stream(argv[2]) || is_standard_output(argv[2]));
     if (to_standard_output)
         console_to_standard_error();
+    if (asks_quiet(argc, argv))
+        console_quiet();
     print_banner();
     if (only == "--help" || only == "-h" || only == "/?") {
         print_usage();
@@ -112,7 +135,7 @@ int run(int argc, char *argv[])
     const char *output_name = argv[2];
     // A folder makes a group when the output's name or /m says so; any
     // other output meets the folder as an input that cannot be read.
-    if (is_folder(input_name)) {
+    if (!names_standard_stream(input_name) && is_folder(input_name)) {
         const run_options options = read_options(argc, argv);
         const auto group_model =
             options.model ? options.model : group_calculator_for_name(output_name);
@@ -122,7 +145,7 @@ int run(int argc, char *argv[])
             return EXIT_SUCCESS;
         }
     }
-    input_stream input = open_input(input_name);
+    input_stream input = open_input(input_name, is_option(input_name) ? OPTIONS_FOLLOW : "");
     const run_options options = read_options(argc, argv);
 
     // Standard output that is the input file would write into what is
@@ -144,11 +167,14 @@ int run(int argc, char *argv[])
         check_console();
         return EXIT_SUCCESS;
     }
-    create_output(output_name, output_is_input, to_standard_output);
-    if (model)
+    if (model) {
+        create_output(output_name, output_is_input, to_standard_output);
         convert_to_text(input, head, options.settings, model_of(*model));
-    else
-        convert_to_variable(input, head, options.settings, label_for(options, output_name));
+    } else {
+        const variable_label label = label_for(options, input_name, output_name);
+        create_output(output_name, output_is_input, to_standard_output);
+        convert_to_variable(input, head, options.settings, label);
+    }
     check_console();
     return EXIT_SUCCESS;
 }

@@ -32,66 +32,78 @@ std::int32_t read_length(std::string_view text)
 
 }  // namespace
 
-bool apply_option(std::string_view argument, run_options &options)
+const char *apply_option(std::string_view argument, run_options &options)
 {
+    constexpr const char *UNKNOWN_OPTION = "unknown option";
     conversion_settings &settings = options.settings;
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
-        return false;
+        return UNKNOWN_OPTION;
     const std::string_view rest = argument.substr(2);
-    switch (argument[1]) {
-    case 'c':
+    const char letter = argument[1];
+    // The options that take no value.
+    if (std::string_view("culq").find(letter) != std::string_view::npos) {
         if (!rest.empty())
-            return false;
-        settings.mapping = holding_mapping(settings.mapping, text_mapping::code_page_437);
-        return true;
-    case 'u':
-        if (!rest.empty())
-            return false;
-        settings.mapping = holding_mapping(settings.mapping, text_mapping::utf8);
-        return true;
-    case 'l':
-        if (!rest.empty())
-            return false;
-        settings.line_marks = true;
-        return true;
+            return UNKNOWN_OPTION;
+        if (letter == 'c')
+            settings.mapping = holding_mapping(settings.mapping, text_mapping::code_page_437);
+        else if (letter == 'u')
+            settings.mapping = holding_mapping(settings.mapping, text_mapping::utf8);
+        else if (letter == 'l')
+            settings.line_marks = true;
+        else
+            options.quiet = true;
+        return nullptr;
+    }
+    switch (letter) {
     case 'w':
         if (rest.empty()) {
             settings.line_length = -1;
-            return true;
+            return nullptr;
         }
         if (const std::int32_t length = read_length(rest);
             length >= 1 && length <= MAX_LINE_LENGTH) {
             settings.line_length = length;
-            return true;
+            return nullptr;
         }
-        return false;
+        static_assert(MAX_LINE_LENGTH == 1000, "the reason names the range");
+        return "line length must be 1 to 1000";
     case 'm':
         for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++) {
             if (rest == MODEL_SPELLINGS[i].option) {
                 options.model = static_cast<calculator>(i);
-                return true;
+                return nullptr;
             }
         }
-        return false;
+        return "model must be 92, 89, 92p or v200";
     case 'n':
         options.name_option = argument;
-        return true;
+        return nullptr;
     case 'f':
         options.folder_option = argument;
-        return true;
+        return nullptr;
     default:
-        return false;
+        return UNKNOWN_OPTION;
     }
 }
 
-std::optional<std::string_view> invalid_name_option(const run_options &options)
+bool is_option(std::string_view argument)
 {
-    for (std::string_view argument : {options.name_option, options.folder_option}) {
-        if (argument.empty())
+    run_options scratch;
+    return apply_option(argument, scratch) == nullptr;
+}
+
+std::optional<invalid_argument> invalid_name_option(const run_options &options)
+{
+    const invalid_argument names[] = {
+        {options.name_option, "name must be 1 to 8 calculator characters"},
+        {options.folder_option, "folder must be 1 to 8 calculator characters"},
+    };
+    for (const invalid_argument &name : names) {
+        if (name.argument.empty())
             continue;
-        const std::size_t size = calculator_name(argument.substr(2), options.settings).size();
+        const std::size_t size = calculator_name(name.argument.substr(2), options.settings).size();
         if (size < 1 || size > VARIABLE_NAME_SIZE)
-            return argument;
+            return name;
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@ struct run_options {
     std::optional<calculator> model;  // /m; otherwise the output name's extension
     std::string_view name_option;     // /nNAME as typed, or empty
     std::string_view folder_option;   // /fFOLDER as typed, or empty
+    bool quiet = false;               // /q: no banner, progress or size line
 };
 
 // How the command line names each model: the extensions of its files and
@@ -30,14 +31,24 @@ inline constexpr std::array<model_spelling, 4> MODEL_SPELLINGS = {{
     {".v2t", ".v2g", "v200"},
 }};
 
-// Applies one option argument (/c, /u, /l, /w, /wNNN, /mMODEL, /nNAME,
-// /fFOLDER, each also with -) to the options. Returns false, leaving them as they
-// were, when it is no option.
-bool apply_option(std::string_view argument, run_options &options);
+// Applies one option argument (/c, /u, /l, /q, /w, /wNNN, /mMODEL, /nNAME,
+// /fFOLDER, each also with -) to the options. Returns the reason, leaving
+// them as they were, when it is no sound option; null otherwise.
+const char *apply_option(std::string_view argument, run_options &options);
+
+// True when the argument is a sound option, which a file name in its place
+// most likely is by mistake.
+bool is_option(std::string_view argument);
+
+// An argument that is not sound, and why.
+struct invalid_argument {
+    std::string_view argument;
+    const char *reason;
+};
 
 // The /n or /f argument whose name, mapped as the text is, is not 1 to 8
 // calculator characters; none when both are sound or absent.
-std::optional<std::string_view> invalid_name_option(const run_options &options);
+std::optional<invalid_argument> invalid_name_option(const run_options &options);
 
 // The field that a sound /n or /f argument gives.
 name_field option_name(std::string_view argument, const conversion_settings &settings);

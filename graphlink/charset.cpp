@@ -540,3 +540,77 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     reader.offset += in;
     return {out, in};
 }
+
+namespace {
+
+// The length of the well-formed sequence at in[0, available), 0 when it is
+// ill-formed; where the bytes end before it does, their number, with cut set.
+std::size_t sequence_at(const std::uint8_t *in, std::size_t available, bool &cut)
+{
+    const std::size_t length = sequence_length(in[0]);
+    std::size_t valid = 1;
+    while (valid < length && valid < available && continues(in[0], valid, in[valid]))
+        valid++;
+    cut = valid < length && valid == available;
+    return length != 0 && (valid == length || cut) ? valid : 0;
+}
+
+}  // namespace
+
+// ASCII goes eight bytes at a time; it stops looking at the first
+// ill-formed sequence, which settles the answer.
+void sniff_utf8(utf8_sniff &sniff, byte_span part)
+{
+    std::size_t i = 0;
+    if (sniff.held_size > 0 && !sniff.ill_formed && !part.empty()) {
+        std::uint8_t joined[4];
+        const std::size_t from_part = std::min(part.size(), sizeof joined - sniff.held_size);
+        std::memcpy(joined, sniff.held, sniff.held_size);
+        std::memcpy(joined + sniff.held_size, part.data(), from_part);
+        const std::size_t held = sniff.held_size;
+        bool cut;
+        const std::size_t length = sequence_at(joined, held + from_part, cut);
+        if (cut) {
+            std::memcpy(sniff.held, joined, length);
+            sniff.held_size = length;
+            return;
+        }
+        sniff.held_size = 0;
+        if (length == 0) {
+            sniff.ill_formed = true;
+            return;
+        }
+        // A held start is a cut sequence's, which the part completes.
+        sniff.multibyte = true;
+        i = length - held;
+    }
+    while (i < part.size() && !sniff.ill_formed) {
+        if (i + 8 <= part.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, part.data() + i, 8);
+            if ((word & HIGH_BITS) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (part[i] < 0x80) {
+            i++;
+            continue;
+        }
+        bool cut;
+        const std::size_t length = sequence_at(part.data() + i, part.size() - i, cut);
+        if (cut) {
+            std::memcpy(sniff.held, part.data() + i, length);
+            sniff.held_size = length;
+            return;
+        }
+        sniff.ill_formed = length == 0;
+        sniff.multibyte = true;
+        i += length;
+    }
+}
+
+bool looks_like_utf8(const utf8_sniff &sniff)
+{
+    return sniff.multibyte && !sniff.ill_formed && sniff.held_size == 0;
+}

@@ -80,3 +80,19 @@ struct utf8_step {
 // or an x or y that a combining mark may follow; they belong in front of
 // the next part.
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final);
+
+// What a text read as bytes shows of UTF-8, part by part.
+struct utf8_sniff {
+    bool multibyte = false;     // a well-formed sequence of two or more bytes
+    bool ill_formed = false;    // a sequence that is not well-formed
+    std::uint8_t held[3] = {};  // the start of a sequence that a part's end cut
+    std::size_t held_size = 0;
+};
+
+// Looks at the next part of the text.
+void sniff_utf8(utf8_sniff &sniff, byte_span part);
+
+// Once the text has ended: true when it holds a well-formed sequence of two
+// or more bytes and nothing that is not well-formed, a cut sequence at the
+// end included.
+bool looks_like_utf8(const utf8_sniff &sniff);

@@ -483,6 +483,8 @@ bool encode_part(encode_stream &stream, byte_span part)
         std::size_t end = find_text_end(part);
         if (end < part.size())
             stream.zero_byte = stream.taken + end;
+        if (stream.settings.mapping == text_mapping::none)
+            sniff_utf8(stream.sniff, buffer.first(end));
         if (stream.settings.line_marks)
             end = take_marks(stream.line_marks, buffer.data(), end, false);
         stream.window_size += end;
@@ -508,6 +510,8 @@ encode_result finish_encoding(encode_stream &stream, const variable_label &label
     result.invalid_utf8 = stream.utf8.invalid;
     result.unmapped = stream.utf8.unmapped;
     result.unmarked_lines = stream.line_marks.unmarked;
+    result.looks_like_utf8 =
+        stream.settings.mapping == text_mapping::none && looks_like_utf8(stream.sniff);
     result.block_length = stream.text_size + BLOCK_OVERHEAD;
     const std::size_t file_length = variable_file_length(stream.text_size);
     frame_variable_file({stream.file.get(), file_length}, stream.text_size, label,

@@ -57,6 +57,7 @@ struct encode_stream {
     std::unique_ptr<std::uint8_t[]> file;
     std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
     utf8_reader utf8;           // for a UTF-8 text
+    utf8_sniff sniff;           // for a text taken as it is
     std::size_t raw_tail = 0;   // its bytes behind the window's text, not yet converted
 };
 
@@ -68,6 +69,7 @@ struct encode_result {
     std::uint64_t invalid_utf8 = 0;          // ill-formed UTF-8 sequences written as '?'
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
     std::uint64_t unmarked_lines = 0;        // with /l, lines that began with no mark
+    bool looks_like_utf8 = false;            // a text taken as it is, that /u would read
 };
 
 // The 40-character comment that dates the file.

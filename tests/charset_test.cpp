@@ -258,3 +258,35 @@ TEST(Utf8Walk, EveryShareOfCharactersBeyondAscii)
         }
     }
 }
+
+// The UTF-8 hint's answer does not depend on where the parts end, a cut
+// sequence at the very end included.
+TEST(Utf8Sniff, PartsGiveTheAnswerOfTheWhole)
+{
+    const struct {
+        std::string_view text;
+        bool utf8;
+    } cases[] = {
+        {"Pr\xC3\xBC"
+         "fung \xE2\x89\xA4 \xF0\x9D\x91\xA5 ok",
+         true},
+        {"plain", false},
+        {"\xC3\xBC \xFF", false},
+        {"\xC3\xBC \xE2\x82", false},
+        {"\xED\xA0\x80", false},
+        {"caf\x82", false},
+    };
+    std::mt19937 rng(16);
+    for (const auto &c : cases) {
+        for (int round = 0; round < 50; round++) {
+            utf8_sniff sniff;
+            const bytes text = to_bytes(c.text);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t size = std::min<std::size_t>(1 + rng() % 4, text.size() - at);
+                sniff_utf8(sniff, byte_span(text).subspan(at, size));
+                at += size;
+            }
+            EXPECT_EQ(looks_like_utf8(sniff), c.utf8) << c.text;
+        }
+    }
+}

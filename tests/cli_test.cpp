@@ -19,21 +19,25 @@ const std::string USAGE =
     "\n"
     "Its syntax is:\n"
     "\n"
-    "VARLEX <input-file> <output-file> [/c] [/w[NNN]]\n"
+    "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
+    "       [/fFOLDER] [/l] [/q]\n"
     "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
     "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
-    "                  (auto detection)\n"
-    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode)\n"
+    "                  (auto detection); - reads standard input\n"
+    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode);\n"
+    "                  - writes standard output\n"
     "  /c            - enable ASCII <---> TI-92 character set conversion\n"
     "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
     "  /w            - enable word wrapping; line length will be 37 characters in\n"
     "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
     "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "                  (1 to 1000)\n"
     "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
     "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
     "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
     "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
     "                  form feed)\n"
+    "  /q            - quiet: only warnings and errors\n"
     "\n";
 
 using Cli = VarlexFolder;
@@ -85,12 +89,28 @@ TEST_F(Cli, InvalidOptionLeavesTheOutputUntouched)
 {
     write("in.txt", "abc"s);
     write("out.92t", "old contents"s);
-    for (const char *options : {"/x", "/c /w40 /w1001", "/C", "-cc", "/w0", "/w-3", "/"}) {
-        const outcome r = run("in.txt out.92t "s + options);
-        const std::string last = std::string(options).substr(std::string(options).rfind(' ') + 1);
+    const struct {
+        const char *options;
+        const char *reason;
+    } cases[] = {
+        {"/x", "unknown option"},
+        {"/c /w40 /w1001", "line length must be 1 to 1000"},
+        {"/C", "unknown option"},
+        {"-cc", "unknown option"},
+        {"/w0", "line length must be 1 to 1000"},
+        {"/w-3", "line length must be 1 to 1000"},
+        {"/", "unknown option"},
+        {"/mfoo", "model must be 92, 89, 92p or v200"},
+        {"/q /u /nverylongname", "name must be 1 to 8 calculator characters"},
+        {"/f", "folder must be 1 to 8 calculator characters"},
+    };
+    for (const auto &c : cases) {
+        const std::string options = c.options;
+        const outcome r = run("in.txt out.92t " + options);
+        const std::string last = options.substr(options.rfind(' ') + 1);
         EXPECT_EQ(r.status, 1) << options;
-        EXPECT_EQ(r.out, BANNER + USAGE) << options;
-        EXPECT_EQ(r.err, "\nInvalid argument: `" + last + "'\n\n") << options;
+        EXPECT_EQ(r.out, (options.starts_with("/q") ? "" : BANNER) + USAGE) << options;
+        EXPECT_EQ(r.err, "\nInvalid argument: `" + last + "' (" + c.reason + ")\n\n") << options;
         EXPECT_EQ(read("out.92t"), "old contents");
     }
 }
@@ -343,7 +363,7 @@ TEST_F(Cli, EveryModelIsReadAndWritten)
     const outcome invalid = run("in.txt a.89t /m83");
     EXPECT_EQ(invalid.status, 1);
     EXPECT_EQ(invalid.out, BANNER + USAGE);
-    EXPECT_EQ(invalid.err, "\nInvalid argument: `/m83'\n\n");
+    EXPECT_EQ(invalid.err, "\nInvalid argument: `/m83' (model must be 92, 89, 92p or v200)\n\n");
 }
 
 // A name the calculator would refuse is written all the same, with a
@@ -442,7 +462,10 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
         const std::string argument = std::string(option).substr(std::string(option).rfind(' ') + 1);
         EXPECT_EQ(r.status, 1) << option;
         EXPECT_EQ(r.out, BANNER + USAGE) << option;
-        EXPECT_EQ(r.err, "\nInvalid argument: `" + argument + "'\n\n") << option;
+        const std::string reason = argument[1] == 'n' ? "name" : "folder";
+        EXPECT_EQ(r.err, "\nInvalid argument: `" + argument + "' (" + reason +
+                             " must be 1 to 8 calculator characters)\n\n")
+            << option;
         EXPECT_EQ(read("out.92t"), "old") << option;
     }
 }
@@ -553,4 +576,148 @@ TEST_F(Cli, GroupsFailAsAWhole)
         for (const auto &entry : std::filesystem::recursive_directory_iterator(dir_))
             EXPECT_NE(entry.path().filename().string()[0], '.') << c.what << ": " << entry.path();
     }
+}
+
+namespace {
+
+// A Graph Link file with its dated comment blanked, for files made apart.
+std::string undated(std::string file)
+{
+    if (file.size() >= 0x12 + 40)
+        file.replace(0x12, 40, 40, ' ');
+    return file;
+}
+
+}  // namespace
+
+// - reads standard input and writes standard output, with the console on
+// standard error; the bytes are those of named files, both ways.
+TEST_F(Cli, StandardStreamsAsDash)
+{
+    write("notes.txt", "Line one\r\nline two \xE9\r\n"s);
+    write("-", "not this\r\n"s);
+    ASSERT_EQ(run("notes.txt notes.89t").status, 0);
+    ASSERT_EQ(run("notes.89t notes-back.txt").status, 0);
+    const std::string variable = undated(read("notes.89t"));
+    const auto shell = [&](const std::string &line) {
+        const std::string command = "cd '" + dir_.string() + "' && " + line + " 2>stderr";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    const std::string progress = BANNER + "Converting: TXT --> 89T ...done.\n"
+                                          "TI-89 Text Variable is 29 bytes.\n";
+
+    EXPECT_EQ(shell("cat notes.txt | " VARLEX_BINARY " - notes.89t"), 0);
+    EXPECT_EQ(undated(read("notes.89t")), variable);
+    EXPECT_EQ(shell(VARLEX_BINARY " notes.txt - /m89 >out.89t"), 0);
+    EXPECT_EQ(undated(read("out.89t")), variable);
+    EXPECT_EQ(console_text(read("stderr")), progress);
+    EXPECT_EQ(shell("cat notes.txt | " VARLEX_BINARY " - - /m89 /nnotes >piped.89t"), 0);
+    EXPECT_EQ(undated(read("piped.89t")), variable);
+    EXPECT_EQ(shell("cat notes.89t | " VARLEX_BINARY " - - >back.txt"), 0);
+    EXPECT_EQ(read("back.txt"), read("notes-back.txt"));
+
+    // Both streams leave no name to take.
+    EXPECT_EQ(shell("cat notes.txt | " VARLEX_BINARY " - - /m89 >none.89t"), 1);
+    EXPECT_EQ(read("none.89t"), "");
+    EXPECT_EQ(console_text(read("stderr")),
+              BANNER + "\nName the variable with /nNAME when both files are standard streams.\n\n");
+
+    // A file named - is reached as ./-.
+    ASSERT_EQ(run("./- dash.92t").status, 0);
+    EXPECT_NE(read("dash.92t").find("not this\r "), std::string::npos);
+}
+
+// /q leaves only warnings and errors, on standard error.
+TEST_F(Cli, QuietShowsOnlyWarningsAndErrors)
+{
+    write("in.txt", "a\xFF"s);
+    const outcome fine = run("in.txt out.92t /q");
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.out, "");
+    EXPECT_EQ(fine.err, "");
+    const outcome warned = run("in.txt out.92t /u -q");
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.out, "");
+    EXPECT_EQ(warned.err, "Warning: 1 invalid UTF-8 sequences were written as ?\n");
+    const outcome failed = run("out.92t in.txt /q /w0");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, USAGE);
+    const outcome missing = run("missing.txt out.92t /q");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "\nCan't open input file `missing.txt' : No such file or directory\n\n");
+}
+
+// A text taken as it is that reads as UTF-8 gets a hint after the other
+// warnings; anything else gets none.
+TEST_F(Cli, HintForUtf8Text)
+{
+    const std::string hint =
+        "Warning: the text looks like UTF-8; /u converts it to the calculator's characters\n";
+    const struct {
+        std::string text;
+        const char *options;
+        std::string err;
+    } cases[] = {
+        {"Pr\xC3\xBC"
+         "fung \xE2\x89\xA4 \xF0\x9D\x91\xA5",
+         "", hint},
+        {"Pr\xC3\xBC"
+         "fung",
+         "/u", ""},
+        {"Pr\xC3\xBC"
+         "fung",
+         "/c", ""},
+        {"Pr\xC3\xBC"
+         "fung",
+         "/w /l", hint},
+        {"plain ASCII", "", ""},
+        {"caf\x82 in code page 437", "", ""},
+        {"\xC3\xBC then \xFF", "", ""},
+        {"ends cut \xE2\x82", "", ""},
+        {"\xC0\x80 overlong", "", ""},
+        {"before\0\xC3\xBC"s, "", "Warning: zero byte at offset 6 ends the text\n"},
+        {"\xC3\xBC\0"s, "", "Warning: zero byte at offset 2 ends the text\n" + hint},
+    };
+    for (const auto &c : cases) {
+        write("in.txt", c.text);
+        const outcome r = run("in.txt out.89t "s + c.options);
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+    }
+}
+
+// A file name that is one of the options says where options go.
+TEST_F(Cli, OptionsBeforeTheFileNamesGetAHint)
+{
+    write("in.txt", "abc"s);
+    const outcome r = run("/u in.txt out.89t");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nCan't open input file `/u' : No such file or directory\n"
+                     "Options follow the two file names: varlex <input-file> <output-file> "
+                     "[options]\n\n");
+    const outcome other = run("/x in.txt out.89t");
+    EXPECT_EQ(other.err, "\nCan't open input file `/x' : No such file or directory\n\n");
+}
+
+// On a terminal a warning does not run on from the progress line; into a
+// file the bytes stay as they were.
+TEST_F(Cli, WarningsOnATerminalStartALine)
+{
+    SKIP_UNDER_WINE("a pseudo-terminal is a POSIX device");
+    write("in.txt", "a\xFF"s);
+    const std::string command = "cd '" + dir_.string() +
+                                "' && script -qec '" VARLEX_BINARY
+                                " in.txt out.92t /u' /dev/null >terminal";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string shown = read("terminal");
+    std::erase(shown, '\r');
+    EXPECT_EQ(shown,
+              BANNER + "Converting: TXT --> 92T ...\n"
+                       "Warning: 1 invalid UTF-8 sequences were written as ?\n"
+                       "done.\nTI-92 Text Variable is 9 bytes.\n");
+    EXPECT_EQ(run_merged("in.txt out.92t /u"),
+              BANNER + "Converting: TXT --> 92T ...Warning: 1 invalid UTF-8 sequences were "
+                       "written as ?\ndone.\nTI-92 Text Variable is 9 bytes.\n");
 }

@@ -5,49 +5,52 @@
 
 using namespace std::literals;
 
+// Each argument that is no sound option says why.
 TEST(ApplyOption, AcceptsOnlyTheListedForms)
 {
-    struct {
+    const char *const LENGTH = "line length must be 1 to 1000";
+    const char *const UNKNOWN = "unknown option";
+    const struct {
         const char *argument;
-        bool accepted;
+        const char *reason;
         std::int32_t line_length;
         bool convert;
     } cases[] = {
-        {"/c", true, 0, true},
-        {"-c", true, 0, true},
-        {"/w", true, -1, false},
-        {"-w", true, -1, false},
-        {"/w40", true, 40, false},
-        {"-w1", true, 1, false},
-        {"/w1000", true, 1000, false},
-        {"/w+5", true, 5, false},
-        {"/w 12", true, 12, false},
-        {"/w12abc", true, 12, false},
-        {"/w007", true, 7, false},
-        {"/w1001", false, 0, false},
-        {"/w0", false, 0, false},
-        {"/w-3", false, 0, false},
-        {"/w-0", false, 0, false},
-        {"/wabc", false, 0, false},
-        {"/w+", false, 0, false},
-        {"/w ", false, 0, false},
-        {"/w99999999999999999999", false, 0, false},
-        {"/w-2147483648", false, 0, false},
-        {"/w4294967336", false, 0, false},
-        {"/C", false, 0, false},
-        {"/W", false, 0, false},
-        {"-x", false, 0, false},
-        {"/", false, 0, false},
-        {"-", false, 0, false},
-        {"", false, 0, false},
-        {"-cc", false, 0, false},
-        {"c", false, 0, false},
-        {"w40", false, 0, false},
-        {"\\w", false, 0, false},
+        {"/c", nullptr, 0, true},
+        {"-c", nullptr, 0, true},
+        {"/w", nullptr, -1, false},
+        {"-w", nullptr, -1, false},
+        {"/w40", nullptr, 40, false},
+        {"-w1", nullptr, 1, false},
+        {"/w1000", nullptr, 1000, false},
+        {"/w+5", nullptr, 5, false},
+        {"/w 12", nullptr, 12, false},
+        {"/w12abc", nullptr, 12, false},
+        {"/w007", nullptr, 7, false},
+        {"/w1001", LENGTH, 0, false},
+        {"/w0", LENGTH, 0, false},
+        {"/w-3", LENGTH, 0, false},
+        {"/w-0", LENGTH, 0, false},
+        {"/wabc", LENGTH, 0, false},
+        {"/w+", LENGTH, 0, false},
+        {"/w ", LENGTH, 0, false},
+        {"/w99999999999999999999", LENGTH, 0, false},
+        {"/w-2147483648", LENGTH, 0, false},
+        {"/w4294967336", LENGTH, 0, false},
+        {"/C", UNKNOWN, 0, false},
+        {"/W", UNKNOWN, 0, false},
+        {"-x", UNKNOWN, 0, false},
+        {"/", UNKNOWN, 0, false},
+        {"-", UNKNOWN, 0, false},
+        {"", UNKNOWN, 0, false},
+        {"-cc", UNKNOWN, 0, false},
+        {"c", UNKNOWN, 0, false},
+        {"w40", UNKNOWN, 0, false},
+        {"\\w", UNKNOWN, 0, false},
     };
     for (const auto &c : cases) {
         run_options o;
-        EXPECT_EQ(apply_option(c.argument, o), c.accepted) << c.argument;
+        EXPECT_STREQ(apply_option(c.argument, o), c.reason) << c.argument;
         EXPECT_EQ(o.settings.line_length, c.line_length) << c.argument;
         EXPECT_EQ(o.settings.mapping == text_mapping::code_page_437, c.convert) << c.argument;
         EXPECT_FALSE(o.model) << c.argument;
@@ -57,12 +60,12 @@ TEST(ApplyOption, AcceptsOnlyTheListedForms)
 TEST(ApplyOption, LaterWrapOptionsReplaceEarlierOnes)
 {
     run_options o;
-    ASSERT_TRUE(apply_option("/w", o));
-    ASSERT_TRUE(apply_option("/w40", o));
+    ASSERT_EQ(apply_option("/w", o), nullptr);
+    ASSERT_EQ(apply_option("/w40", o), nullptr);
     EXPECT_EQ(o.settings.line_length, 40);
-    ASSERT_TRUE(apply_option("-w", o));
+    ASSERT_EQ(apply_option("-w", o), nullptr);
     EXPECT_EQ(o.settings.line_length, -1);
-    EXPECT_FALSE(apply_option("/w0", o));
+    EXPECT_STREQ(apply_option("/w0", o), "line length must be 1 to 1000");
     EXPECT_EQ(o.settings.line_length, -1);
 }
 
@@ -85,14 +88,14 @@ TEST(ApplyOption, ModelOptionsNameACalculator)
     };
     for (const auto &c : cases) {
         run_options o;
-        EXPECT_EQ(apply_option(c.argument, o), c.model.has_value()) << c.argument;
+        EXPECT_EQ(apply_option(c.argument, o) == nullptr, c.model.has_value()) << c.argument;
         EXPECT_EQ(o.model, c.model) << c.argument;
     }
     run_options o;
-    ASSERT_TRUE(apply_option("/m89", o));
-    ASSERT_TRUE(apply_option("/m92p", o));
+    ASSERT_EQ(apply_option("/m89", o), nullptr);
+    ASSERT_EQ(apply_option("/m92p", o), nullptr);
     EXPECT_EQ(o.model, calculator::ti92_plus);
-    EXPECT_FALSE(apply_option("/mx", o));
+    EXPECT_STREQ(apply_option("/mx", o), "model must be 92, 89, 92p or v200");
     EXPECT_EQ(o.model, calculator::ti92_plus);
 }
 
