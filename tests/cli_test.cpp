@@ -713,10 +713,9 @@ TEST_F(Cli, WarningsOnATerminalStartALine)
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string shown = read("terminal");
     std::erase(shown, '\r');
-    EXPECT_EQ(shown,
-              BANNER + "Converting: TXT --> 92T ...\n"
-                       "Warning: 1 invalid UTF-8 sequences were written as ?\n"
-                       "done.\nTI-92 Text Variable is 9 bytes.\n");
+    EXPECT_EQ(shown, BANNER + "Converting: TXT --> 92T ...\n"
+                              "Warning: 1 invalid UTF-8 sequences were written as ?\n"
+                              "done.\nTI-92 Text Variable is 9 bytes.\n");
     EXPECT_EQ(run_merged("in.txt out.92t /u"),
               BANNER + "Converting: TXT --> 92T ...Warning: 1 invalid UTF-8 sequences were "
                        "written as ?\ndone.\nTI-92 Text Variable is 9 bytes.\n");

@@ -7,7 +7,7 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 foreach(installed bin/varlex share/man/man1/varlex.1.gz share/doc/varlex/LICENSE
-                  share/doc/varlex/copyright)
+                  share/doc/varlex/copyright share/bash-completion/completions/varlex)
     if(NOT EXISTS ${PREFIX}/${installed})
         message(FATAL_ERROR "${installed} is not installed")
     endif()

@@ -29,3 +29,6 @@ execute_process(COMMAND ${WORK}/root/usr/bin/varlex ${SOURCE}/examples/notes.txt
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
     message(FATAL_ERROR "the packaged varlex failed on the example: ${status}\n${err}")
 endif()
+if(NOT EXISTS ${WORK}/root/usr/share/bash-completion/completions/varlex)
+    message(FATAL_ERROR "the package holds no bash completion")
+endif()
