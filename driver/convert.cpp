@@ -19,6 +19,7 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/names.h"
+#include "messages.h"
 #include "output.h"
 
 namespace {
@@ -62,16 +63,11 @@ void commit_output(input_stream &input)
     finish_output();
 }
 
-// The name warning, for a variable's name or folder that the calculator
-// would refuse, shown as the run writes calculator text.
-void warn_of_name(const name_field &name, const conversion_settings &settings,
-                  const std::string &where)
+// Gives the warnings of a step, if any.
+void warn_all(const std::string &warnings)
 {
-    if (is_calculator_name(name))
-        return;
-    const std::string shown = name_text(name, settings);
-    warn("Warning: `%.*s' is not a valid variable name on the calculator%s\n", printed(shown),
-         shown.data(), where.c_str());
+    if (!warnings.empty())
+        warn("%s", warnings.c_str());
 }
 
 // Decodes a Graph Link file to the output as it goes by: head (the bytes
@@ -97,12 +93,7 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
     } while (!input.ended && read < most);
     taken += read;
     write_text(finish_decoding(stream));
-    for (std::string_view reason : check_reasons(stream.check))
-        warn("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
-             model.name.data(), printed(reason), reason.data(), where.c_str());
-    if (stream.walk.dropped_marks != 0)
-        warn("Warning: %llu line marks were dropped (/l keeps them)%s\n",
-             static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());
+    warn_all(decoding_warnings(stream, model, where));
 }
 
 }  // namespace
@@ -138,30 +129,9 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     }
     const encode_result result = finish_encoding(stream, label, read_clock());
     if (result.too_long)
-        fatal("\nText too long for a %.*s Text Variable (at most 65530 bytes)%s.\n\n",
-              printed(calc.name), calc.name.data(), where.c_str());
-    if (!report)
-        return result;
-    if (result.invalid_utf8 != 0)
-        warn("Warning: %llu invalid UTF-8 sequences were written as ?%s\n",
-             static_cast<unsigned long long>(result.invalid_utf8), where.c_str());
-    if (result.unmapped != 0)
-        warn("Warning: %llu characters have no %.*s counterpart and were written as ?%s\n",
-             static_cast<unsigned long long>(result.unmapped), printed(calc.name), calc.name.data(),
-             where.c_str());
-    if (result.zero_byte)
-        warn("Warning: zero byte at offset %llu ends the text%s\n",
-             static_cast<unsigned long long>(*result.zero_byte), where.c_str());
-    if (result.unmarked_lines != 0)
-        warn("Warning: %llu lines begin with no line mark and were taken as plain lines%s\n",
-             static_cast<unsigned long long>(result.unmarked_lines), where.c_str());
-    warn_of_name(label.name, settings, where);
-    if (label.folder != MAIN_FOLDER)
-        warn_of_name(label.folder, settings, where);
-    if (result.looks_like_utf8)
-        warn("Warning: the text looks like UTF-8; /u converts it to the calculator's "
-             "characters%s\n",
-             where.c_str());
+        fatal("\n%s\n\n", too_long_error(calc, where).c_str());
+    if (report)
+        warn_all(encoding_warnings(result, label, settings, where));
     return result;
 }
 
@@ -183,15 +153,6 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 }
 
 namespace {
-
-// folder\name, as the run writes calculator text.
-std::string full_name(const variable_entry &variable, const conversion_settings &settings)
-{
-    std::string name = name_text(variable.folder, settings);
-    name += '\\';
-    name += name_text(variable.name, settings);
-    return name;
-}
 
 // A name as a file name: the bytes that a file name cannot hold (controls,
 // / \ : * ? " < > |) become _, and so does a name of dots only, which would
@@ -222,21 +183,11 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
                                          const run_options &options, bool to_folder)
 {
     const conversion_settings &settings = options.settings;
+    warn_all(skipped_warning(header.variables, settings));
     std::vector<variable_entry> texts;
-    std::string others;
-    for (const variable_entry &v : header.variables) {
-        if (v.type == TEXT_TYPE) {
+    for (const variable_entry &v : header.variables)
+        if (v.type == TEXT_TYPE)
             texts.push_back(v);
-            continue;
-        }
-        char type[16];
-        std::snprintf(type, sizeof type, " (type 0x%02X)", v.type);
-        others += others.empty() ? "" : ", ";
-        others += full_name(v, settings);
-        others += type;
-    }
-    if (!others.empty())
-        warn("Warning: variables that are not text were skipped: %s\n", others.c_str());
     if (texts.empty())
         fatal("\nThe file holds no text variable.\n\n");
 

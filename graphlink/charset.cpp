@@ -334,12 +334,12 @@ namespace {
 // steps: a page of 64 code points, then the entry. Each entry is the byte,
 // with UNMAPPED_BIT where no rule holds; page 0 is all such '?'.
 constexpr char32_t CODE_POINT_LIMIT = 0x20000;
-constexpr std::size_t PAGE_SIZE = 64;
+constexpr std::size_t CODE_POINTS_PER_PAGE = 64;
 constexpr std::size_t PAGE_CAPACITY = 128;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
 struct code_point_table {
-    std::array<std::uint8_t, CODE_POINT_LIMIT / PAGE_SIZE> page_of{};
-    std::array<std::array<std::uint16_t, PAGE_SIZE>, PAGE_CAPACITY> pages{};
+    std::array<std::uint8_t, CODE_POINT_LIMIT / CODE_POINTS_PER_PAGE> page_of{};
+    std::array<std::array<std::uint16_t, CODE_POINTS_PER_PAGE>, PAGE_CAPACITY> pages{};
     std::size_t page_count = 1;
 };
 
@@ -354,12 +354,12 @@ constexpr code_point_table make_code_point_table()
     const auto set = [&](char32_t c, std::uint8_t byte) {
         if (c < 0x80 || c >= CODE_POINT_LIMIT)
             return;
-        std::uint8_t &page = table.page_of[c / PAGE_SIZE];
+        std::uint8_t &page = table.page_of[c / CODE_POINTS_PER_PAGE];
         if (page == 0) {
             page = static_cast<std::uint8_t>(table.page_count++);
             table.pages[page].fill(UNKNOWN | UNMAPPED_BIT);
         }
-        table.pages[page][c % PAGE_SIZE] = byte;
+        table.pages[page][c % CODE_POINTS_PER_PAGE] = byte;
     };
     for (const auto &[c, target] : DECOMPOSITIONS)
         if (const auto own = look_up(CALC_INDEX, target))
@@ -391,7 +391,7 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     if (c < 0x80)
         return calc_to_unicode[c] == c ? static_cast<std::uint8_t>(c) : text_to_calc[c];
     const std::uint16_t entry =
-        c < CODE_POINT_LIMIT ? CODE_POINTS.pages[CODE_POINTS.page_of[c / PAGE_SIZE]][c % PAGE_SIZE]
+        c < CODE_POINT_LIMIT ? CODE_POINTS.pages[CODE_POINTS.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE]
                              : std::uint16_t{UNKNOWN | UNMAPPED_BIT};
     if ((entry & UNMAPPED_BIT) != 0)
         *unmapped = true;
@@ -502,8 +502,8 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         if (lead >= 0xE0 && lead <= 0xEF && available >= 3 && continues(lead, 1, data[in + 1]) &&
             follows(data[in + 2])) {
             const std::size_t page = (lead & 0x0Fu) << 6 | (data[in + 1] & 0x3Fu);
-            if (page == BYTE_ORDER_MARK / PAGE_SIZE &&
-                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % PAGE_SIZE && reader.offset + in == 0) {
+            if (page == BYTE_ORDER_MARK / CODE_POINTS_PER_PAGE &&
+                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % CODE_POINTS_PER_PAGE && reader.offset + in == 0) {
                 in += 3;
                 continue;
             }

@@ -363,8 +363,8 @@ decode_stream start_decoding(const conversion_settings &settings)
     decode_stream stream;
     stream.settings = settings;
     stream.line_length = resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
-    stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
-    stream.out = std::make_unique_for_overwrite<char[]>(decode_room(WINDOW_CAPACITY));
+    stream.window = new_buffer<std::uint8_t>(WINDOW_CAPACITY);
+    stream.out = new_buffer<char>(decode_room(WINDOW_CAPACITY));
     return stream;
 }
 

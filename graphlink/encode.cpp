@@ -455,8 +455,8 @@ encode_stream start_encoding(const conversion_settings &settings)
     encode_stream stream;
     stream.settings = settings;
     stream.line_length = resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
-    stream.window = std::make_unique_for_overwrite<std::uint8_t[]>(WINDOW_CAPACITY);
-    stream.file = std::make_unique_for_overwrite<std::uint8_t[]>(FILE_CAPACITY);
+    stream.window = new_buffer<std::uint8_t>(WINDOW_CAPACITY);
+    stream.file = new_buffer<std::uint8_t>(FILE_CAPACITY);
     return stream;
 }
 

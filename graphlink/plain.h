@@ -7,6 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+// A buffer of n elements left uninitialized, as make_unique_for_overwrite
+// makes it, which not every standard library has yet.
+template <typename Element>
+std::unique_ptr<Element[]> new_buffer(std::size_t n)
+{
+    return std::unique_ptr<Element[]>(new Element[n]);
+}
 
 // The high bit of each byte of a word (eight bytes as loaded on a
 // little-endian machine) below 0x20 or above HIGHEST is set; bytes behind

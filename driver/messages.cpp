@@ -1,0 +1,114 @@
+#include "messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "graphlink/names.h"
+
+namespace {
+
+// printf into a string.
+__attribute__((format(printf, 1, 2))) std::string format(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+int printed(std::string_view text)
+{
+    return static_cast<int>(text.size());
+}
+
+// The name warning, for a variable's name or folder that the calculator
+// would refuse, shown as the run writes calculator text.
+std::string name_warning(const name_field &name, const conversion_settings &settings,
+                         const std::string &where)
+{
+    if (is_calculator_name(name))
+        return "";
+    const std::string shown = name_text(name, settings);
+    return format("Warning: `%.*s' is not a valid variable name on the calculator%s\n",
+                  printed(shown), shown.data(), where.c_str());
+}
+
+}  // namespace
+
+std::string encoding_warnings(const encode_result &result, const variable_label &label,
+                              const conversion_settings &settings, const std::string &where)
+{
+    const calculator_model &calc = model_of(label.model);
+    std::string text;
+    if (result.invalid_utf8 != 0)
+        text += format("Warning: %llu invalid UTF-8 sequences were written as ?%s\n",
+                       static_cast<unsigned long long>(result.invalid_utf8), where.c_str());
+    if (result.unmapped != 0)
+        text +=
+            format("Warning: %llu characters have no %.*s counterpart and were written as ?%s\n",
+                   static_cast<unsigned long long>(result.unmapped), printed(calc.name),
+                   calc.name.data(), where.c_str());
+    if (result.zero_byte)
+        text += format("Warning: zero byte at offset %llu ends the text%s\n",
+                       static_cast<unsigned long long>(*result.zero_byte), where.c_str());
+    if (result.unmarked_lines != 0)
+        text +=
+            format("Warning: %llu lines begin with no line mark and were taken as plain lines%s\n",
+                   static_cast<unsigned long long>(result.unmarked_lines), where.c_str());
+    text += name_warning(label.name, settings, where);
+    if (label.folder != MAIN_FOLDER)
+        text += name_warning(label.folder, settings, where);
+    if (result.looks_like_utf8)
+        text += format("Warning: the text looks like UTF-8; /u converts it to the calculator's "
+                       "characters%s\n",
+                       where.c_str());
+    return text;
+}
+
+std::string too_long_error(const calculator_model &model, const std::string &where)
+{
+    return format("Text too long for a %.*s Text Variable (at most 65530 bytes)%s.",
+                  printed(model.name), model.name.data(), where.c_str());
+}
+
+std::string decoding_warnings(const decode_stream &stream, const calculator_model &model,
+                              const std::string &where)
+{
+    std::string text;
+    for (std::string_view reason : check_reasons(stream.check))
+        text += format("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
+                       model.name.data(), printed(reason), reason.data(), where.c_str());
+    if (stream.walk.dropped_marks != 0)
+        text += format("Warning: %llu line marks were dropped (/l keeps them)%s\n",
+                       static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());
+    return text;
+}
+
+std::string full_name(const variable_entry &variable, const conversion_settings &settings)
+{
+    std::string name = name_text(variable.folder, settings);
+    name += '\\';
+    name += name_text(variable.name, settings);
+    return name;
+}
+
+std::string skipped_warning(const std::vector<variable_entry> &variables,
+                            const conversion_settings &settings)
+{
+    std::string others;
+    for (const variable_entry &v : variables) {
+        if (v.type == TEXT_TYPE)
+            continue;
+        others += others.empty() ? "" : ", ";
+        others += full_name(v, settings);
+        others += format(" (type 0x%02X)", v.type);
+    }
+    return others.empty() ? ""
+                          : "Warning: variables that are not text were skipped: " + others + "\n";
+}
