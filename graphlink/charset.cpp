@@ -391,8 +391,10 @@ std::uint8_t calc_byte_of(char32_t c, bool *unmapped)
     if (c < 0x80)
         return calc_to_unicode[c] == c ? static_cast<std::uint8_t>(c) : text_to_calc[c];
     const std::uint16_t entry =
-        c < CODE_POINT_LIMIT ? CODE_POINTS.pages[CODE_POINTS.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE]
-                             : std::uint16_t{UNKNOWN | UNMAPPED_BIT};
+        c < CODE_POINT_LIMIT
+            ? CODE_POINTS
+                  .pages[CODE_POINTS.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE]
+            : std::uint16_t{UNKNOWN | UNMAPPED_BIT};
     if ((entry & UNMAPPED_BIT) != 0)
         *unmapped = true;
     return static_cast<std::uint8_t>(entry);
@@ -463,9 +465,11 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
                 out += 8;
                 // While nothing has shrunk the text stays where it is and is
                 // only looked at, 32 bytes at a time: a text of plain ASCII.
-                for (std::uint64_t words[4]; out == in && in + 32 <= odd_at; in += 32, out += 32) {
-                    std::memcpy(words, data + in, 32);
-                    if (((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS) != 0)
+                for (; out == in && in + 32 <= odd_at; in += 32, out += 32) {
+                    const std::uint8_t *const at = data + in;
+                    if (((load_word(at) | load_word(at + 8) | load_word(at + 16) |
+                          load_word(at + 24)) &
+                         HIGH_BITS) != 0)
                         break;
                 }
                 continue;
@@ -503,7 +507,8 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
             follows(data[in + 2])) {
             const std::size_t page = (lead & 0x0Fu) << 6 | (data[in + 1] & 0x3Fu);
             if (page == BYTE_ORDER_MARK / CODE_POINTS_PER_PAGE &&
-                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % CODE_POINTS_PER_PAGE && reader.offset + in == 0) {
+                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % CODE_POINTS_PER_PAGE &&
+                reader.offset + in == 0) {
                 in += 3;
                 continue;
             }

@@ -11,10 +11,17 @@
 
 // A buffer of n elements left uninitialized, as make_unique_for_overwrite
 // makes it, which not every standard library has yet.
-template <typename Element>
-std::unique_ptr<Element[]> new_buffer(std::size_t n)
+template <typename Element> std::unique_ptr<Element[]> new_buffer(std::size_t n)
 {
     return std::unique_ptr<Element[]>(new Element[n]);
+}
+
+// Eight bytes as one word (in memory order on a little-endian machine).
+inline std::uint64_t load_word(const std::uint8_t *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
 }
 
 // The high bit of each byte of a word (eight bytes as loaded on a

@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""Drives the built page in a headless browser: picks files through its file
+input, downloads every result and compares it byte for byte with what the
+command-line varlex writes for the same input and options (the comment's
+date blanked); checks previews, warnings, errors, the settings kept over a
+reload, that no request leaves the page, the page's sizes and its speed."""
+
+import argparse
+import ctypes
+import json
+import os
+import pathlib
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service as ChromeService
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+EXTENSIONS = {'92': '.92t', '89': '.89t', '92p': '.9xt', 'v200': '.v2t'}
+GROUP_EXTENSIONS = {'92': '.92g', '89': '.89g', '92p': '.9xg', 'v200': '.v2g'}
+MODEL_VALUES = {'92': '0', '89': '1', '92p': '2', 'v200': '3'}
+ENCODING_VALUES = {'utf8': '2', 'cp437': '1', 'none': '0'}
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print('FAIL:', what, file=sys.stderr)
+
+
+def undated(data):
+    """A Graph Link file with its comment (0x12, 40 bytes) blanked."""
+    if data[:2] == b'**' and len(data) >= 0x3A:
+        return data[:0x12] + b' ' * 40 + data[0x3A:]
+    return data
+
+
+def browser(kind, downloads):
+    if kind == 'firefox':
+        options = webdriver.FirefoxOptions()
+        options.add_argument('-headless')
+        options.set_preference('browser.download.folderList', 2)
+        options.set_preference('browser.download.dir', downloads)
+        options.set_preference('browser.helperApps.neverAsk.saveToDisk', 'application/octet-stream')
+        return webdriver.Firefox(options=options)
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+    for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                     '--allow-file-access-from-files'):
+        options.add_argument(argument)
+    options.add_experimental_option('prefs', {'download.default_directory': downloads,
+                                              'download.prompt_for_download': False})
+    options.set_capability('goog:loggingPrefs', {'performance': 'ALL'})
+    service = ChromeService(executable_path=shutil.which('chromedriver'))
+    driver = webdriver.Chrome(options=options, service=service)
+    driver.execute_cdp_cmd('Page.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': downloads})
+    return driver
+
+
+class Page:
+    def __init__(self, driver, url, downloads):
+        self.driver = driver
+        self.url = url
+        self.downloads = pathlib.Path(downloads)
+
+    def load(self):
+        self.driver.get(self.url)
+        WebDriverWait(self.driver, 10).until(
+            lambda d: d.execute_script('return document.body.dataset.ready !== undefined'))
+
+    def settings(self, model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
+                 folder='main'):
+        d = self.driver
+        Select(d.find_element(By.ID, 'model')).select_by_value(MODEL_VALUES[model])
+        Select(d.find_element(By.ID, 'encoding')).select_by_value(ENCODING_VALUES[encoding])
+        for box, on in (('wrap', wrap), ('marks', marks)):
+            element = d.find_element(By.ID, box)
+            if element.is_selected() != on:
+                element.click()
+        for field, value in (('width', width), ('name', name), ('folder', folder)):
+            element = d.find_element(By.ID, field)
+            element.clear()
+            element.send_keys(value)
+
+    def pick(self, *paths):
+        for old in self.downloads.iterdir():
+            old.unlink(missing_ok=True)
+        d = self.driver
+        # A file input that allows several files adds to what it holds.
+        d.execute_script("document.getElementById('pick').value = '';"
+                         "document.getElementById('results').replaceChildren()")
+        d.find_element(By.ID, 'pick').send_keys('\n'.join(str(p) for p in paths))
+        WebDriverWait(d, 10).until(
+            lambda d: len(d.find_elements(By.CSS_SELECTOR, '#results > li')) == len(paths))
+
+    def items(self):
+        return self.driver.find_elements(By.CSS_SELECTOR, '#results > li')
+
+    def download(self, link):
+        link.click()
+        return self.downloaded(link.get_attribute('download'))
+
+    def downloaded(self, name):
+        target = self.downloads / name
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if target.exists() and not any(p.suffix == '.crdownload' for p in self.downloads.iterdir()):
+                return target.read_bytes()
+            time.sleep(0.05)
+        raise TimeoutException('no download of ' + name)
+
+
+def cli(varlex, work, arguments):
+    run = subprocess.run([varlex] + arguments, cwd=work, capture_output=True)
+    return run.returncode, run.stderr.decode('utf-8', 'replace')
+
+
+def cli_options(encoding, wrap, width, marks, name, folder):
+    options = {'utf8': ['/u'], 'cp437': ['/c'], 'none': []}[encoding]
+    if wrap:
+        options.append('/w' + width)
+    if marks:
+        options.append('/l')
+    if name:
+        options.append('/n' + name)
+    if folder != 'main':
+        options.append('/f' + folder)
+    return options
+
+
+def warnings_of(item):
+    return [w.text for w in item.find_elements(By.CSS_SELECTOR, '.warnings li')]
+
+
+def preview_of(item):
+    marks = [m.text for m in item.find_elements(By.CSS_SELECTOR, '.preview .mark')]
+    lines = [m.get_attribute('textContent') for m in item.find_elements(By.CSS_SELECTOR, '.preview .line')]
+    return list(zip(marks, lines))
+
+
+def libtifiles_group(work, files, target):
+    """A group file as libtifiles writes it from single-variable files."""
+    library = ctypes.CDLL('libtifiles2.so.11')
+    library.tifiles_library_init()
+    names = (ctypes.c_char_p * (len(files) + 1))(*[str(f).encode() for f in files], None)
+    check(library.tifiles_group_files(names, str(target).encode()) == 0, 'libtifiles groups ' + str(files))
+
+
+def generated_texts(work):
+    rng = random.Random(17)
+    signs = ['α', 'é', 'ü', '≤', '±', 'Σ', 'ä', '√', '→', 'π', '∫', 'Ω', 'x̄', '😀', 'μ']
+    texts = {}
+    texts['ascii.txt'] = ''.join(rng.choice('abc defgh\tij\r\nklm') for _ in range(3000)).encode()
+    for share in (5, 20, 50):
+        words = []
+        while sum(len(w) + 1 for w in words) < 4000:
+            words.append(''.join(rng.choice(signs) if rng.randrange(100) < share else
+                                 chr(97 + rng.randrange(26)) for _ in range(1 + rng.randrange(9))))
+        texts[f'symbols{share}.txt'] = ' '.join(words).replace('a ', 'a\r\n').encode()
+    texts['cp437.txt'] = bytes(rng.choice(b'abc \x82\x81\xe0\xf3\xfb\xe4\r\n') for _ in range(2000))
+    texts['broken-utf8.txt'] = b'Pr\xc3\xbcfung \xff\xfe \xe2\x82 end\x00after'
+    texts['marks.txt'] = b' plain\r\nCcommand\r\nPprint\r\n\x0cpage\r\nnone\r\n'
+    texts['Uebung lange Namen.txt'] = 'Übung ∑ μ ∏ ∆ Ω 𝑥 ｘ'.encode()
+    texts['big.txt'] = (b'The quick brown fox jumps over the lazy dog. ' * 1400)[:61440]
+    texts['symbols20.txt'] = (texts['symbols20.txt'] * 16)[:61440]
+    for name, data in texts.items():
+        (work / name).write_bytes(data)
+    return list(texts)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--cli', required=True)
+    parser.add_argument('--examples', required=True)
+    parser.add_argument('--browser', default='chromium')
+    args = parser.parse_args()
+    site = pathlib.Path(args.site).resolve()
+    varlex = str(pathlib.Path(args.cli).resolve())
+    if not os.access(varlex, os.X_OK):
+        print('the command-line varlex is not built:', varlex, file=sys.stderr)
+        return 1
+
+    sizes = {p.name: p.stat().st_size for p in site.iterdir()}
+    print('site sizes:', json.dumps(sizes))
+    check(sum(sizes.values()) < 200_000, 'the site is under 200 KB')
+    check(sizes['varlex-core.js'] + sizes['varlex.js'] <= (825_000 + 111_000) // 5,
+          'WebAssembly and JavaScript within a fifth of 936 KB')
+
+    work = pathlib.Path(tempfile.mkdtemp(prefix='varlex-web-'))
+    downloads = work / 'downloads'
+    downloads.mkdir()
+    driver = browser(args.browser, str(downloads))
+    page = Page(driver, site.joinpath('index.html').as_uri(), downloads)
+    try:
+        page.load()
+        ready = float(driver.execute_script('return document.body.dataset.ready'))
+        print(f'ready after {ready:.1f} ms')
+        check(ready < 300, 'the page is ready within 300 ms')
+
+        for example in pathlib.Path(args.examples).iterdir():
+            if example.is_file():
+                shutil.copy(example, work / example.name)
+        texts = generated_texts(work)
+
+        # Each text, each setting: the download is the command line's file.
+        cases = [dict(model='89', encoding='utf8', wrap=True), dict(model='92', encoding='cp437'),
+                 dict(model='92p', encoding='none', wrap=True, width='20'),
+                 dict(model='v200', encoding='utf8', marks=True, name='memo', folder='work')]
+        for settings in cases:
+            options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
+                                folder='main'), **settings)
+            page.settings(**options)
+            for text in ['notes.txt'] + texts:
+                if text == 'big.txt' and settings.get('encoding') != 'utf8':
+                    continue
+                print('converting', text, 'with', settings, flush=True)
+                page.pick(work / text)
+                item = page.items()[0]
+                output = pathlib.Path(text).name.split('.')[0] + EXTENSIONS[options['model']]
+                status, err = cli(varlex, work, [text, output] + cli_options(
+                    options['encoding'], options['wrap'], options['width'], options['marks'],
+                    options['name'], options['folder']))
+                links = item.find_elements(By.CSS_SELECTOR, 'a.download')
+                what = f'{text} with {settings}'
+                check(status == 0 and len(links) == 1, what + ': one download')
+                if links:
+                    check(undated(page.download(links[0])) == undated((work / output).read_bytes()),
+                          what + ': the same bytes as the command line')
+                check(warnings_of(item) == [w for w in err.splitlines() if w], what + ': the same warnings')
+
+        # Variables back to text, with the same settings.
+        for settings in cases[:3]:
+            options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
+                                folder='main'), **settings)
+            page.settings(**options)
+            for variable in ['notes.92t', 'notes.89t']:
+                page.pick(work / variable)
+                item = page.items()[0]
+                output = 'back-' + variable.replace('.', '-') + '.txt'
+                status, err = cli(varlex, work, [variable, output] + cli_options(
+                    options['encoding'], options['wrap'], options['width'], False, '', 'main'))
+                link = item.find_element(By.CSS_SELECTOR, 'a.download')
+                check(page.download(link) == (work / output).read_bytes(), f'{variable} back with {settings}')
+                check(warnings_of(item) == [w for w in err.splitlines() if w], f'{variable}: warnings')
+
+        # A preview of the calculator's text: its characters, wrapped lines
+        # and marks in the margin.
+        (work / 'preview.txt').write_bytes('αβγ ≤ δε\r\nline two'.encode())
+        page.settings(model='89', encoding='utf8', wrap=True, width='5', marks=False)
+        page.pick(work / 'preview.txt')
+        check(preview_of(page.items()[0]) == [('', 'αβγ ≤'), ('', 'δε'), ('', 'line'), ('', 'two')],
+              'the preview wraps at the width: ' + str(preview_of(page.items()[0])))
+        page.settings(model='89', encoding='utf8', marks=True)
+        page.pick(work / 'marks.txt')
+        check(preview_of(page.items()[0])[:4] == [('', 'plain'), ('C', 'command'), ('P', 'print'), ('↡', 'page')],
+              'the preview shows the marks: ' + str(preview_of(page.items()[0])))
+        page.settings(model='92', encoding='utf8')
+        page.pick(work / 'broken-utf8.txt')
+        check(warnings_of(page.items()[0]) == ['Warning: 3 invalid UTF-8 sequences were written as ?',
+                                               'Warning: zero byte at offset 18 ends the text',
+                                               "Warning: `broken-u' is not a valid variable name "
+                                               'on the calculator'],
+              'the warnings of broken UTF-8: ' + str(warnings_of(page.items()[0])))
+
+        # Groups that libtifiles writes: each text listed, previewed and
+        # downloaded as the command line writes it.
+        for name, text in (('first.txt', 'first text'), ('second.txt', 'zweiter Text ü')):
+            (work / name).write_bytes(text.encode())
+            cli(varlex, work, [name, name.replace('.txt', '.89t'), '/u'])
+        libtifiles_group(work, [work / 'first.89t', work / 'second.89t'], work / 'pair.89g')
+        page.settings(model='89', encoding='utf8')
+        for group in ('pair.89g', 'notes.89g'):
+            page.pick(work / group)
+            item = page.items()[0]
+            rows = item.find_elements(By.CSS_SELECTOR, 'tr')[1:]
+            check(len(rows) >= 1, group + ': variables listed')
+            for index in range(len(rows)):
+                row = page.items()[0].find_elements(By.CSS_SELECTOR, 'tr')[1:][index]
+                cells = [c.text for c in row.find_elements(By.TAG_NAME, 'td')]
+                buttons = row.find_elements(By.TAG_NAME, 'button')
+                if not buttons:
+                    continue
+                buttons[0].click()
+                link = WebDriverWait(driver, 5).until(
+                    lambda d: d.find_element(By.CSS_SELECTOR, '#results .detail a.download'))
+                output = f'unpacked-{index}.txt'
+                cli(varlex, work, [group, output, '/u', '/n' + cells[1], '/f' + cells[0]])
+                check(page.download(link) == (work / output).read_bytes(), f'{group}: {cells} as text')
+
+        # Several texts dropped together: one group file.
+        page.settings(model='89', encoding='utf8', wrap=True)
+        folder = work / 'pack'
+        folder.mkdir()
+        for name in ('second.txt', 'first.txt', 'symbols20.txt'):
+            shutil.copy(work / name, folder / name)
+        page.pick(folder / 'second.txt', folder / 'first.txt', folder / 'symbols20.txt')
+        driver.find_element(By.ID, 'group').click()
+        cli(varlex, work, ['pack', 'pack.89g', '/u', '/w'])
+        check(undated(page.downloaded('group.89g')) == undated((work / 'pack.89g').read_bytes()),
+              'the group of the dropped texts is the command line\'s')
+
+        # Errors: beside the file, and no download.
+        (work / 'long.txt').write_bytes(b'x' * 70000)
+        (work / 'short.89t').write_bytes((work / 'notes.89t').read_bytes()[:40])
+        # The group's text entries (16 bytes from 0x3C, the type at +12)
+        # made of another type.
+        notext = bytearray((work / 'notes.89g').read_bytes())
+        entries = int.from_bytes(notext[0x3A:0x3C], 'little')
+        for at in range(0x3C + 12, 0x3C + 16 * entries, 16):
+            notext[at] = 0x0C if notext[at] == 0x0B else notext[at]
+        (work / 'notext.89g').write_bytes(bytes(notext))
+        for broken, error in (('long.txt', 'Text too long for a TI-89 Text Variable (at most 65530 bytes).'),
+                              ('notext.89g', 'The file holds no text variable.')):
+            page.pick(work / broken)
+            item = page.items()[0]
+            errors = [e.text for e in item.find_elements(By.CSS_SELECTOR, '.error')]
+            check(errors == [error], f'{broken}: the error is shown: {errors}')
+            check(not item.find_elements(By.CSS_SELECTOR, 'a.download'), broken + ': no download')
+        page.pick(work / 'short.89t')
+        status, err = cli(varlex, work, ['short.89t', 'short.txt', '/u'])
+        check(warnings_of(page.items()[0]) == [w for w in err.splitlines() if w], 'a cut variable warns')
+        page.settings(model='89', encoding='utf8', name='far too long')
+        page.pick(work / 'notes.txt')
+        check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
+              ['name must be 1 to 8 calculator characters'], 'a long name is refused')
+
+        # Speed: 60 KB texts converted as the page converts them (into the
+        # module's memory and back), averaged over many runs, since a page
+        # has only a coarse clock.
+        page.settings(model='92', encoding='utf8', wrap=True)
+        for text in ('big.txt', 'symbols20.txt'):
+            data = list((work / text).read_bytes())
+            ms = driver.execute_script(
+                'const bytes = new Uint8Array(arguments[0]); varlex.convert(bytes, "big.txt");'
+                'const start = performance.now();'
+                'for (let i = 0; i < 200; i++) varlex.convert(bytes, "big.txt");'
+                'return (performance.now() - start) / 200;', data)
+            print(f'{text} ({len(data)} bytes), /u /w, in the page: {ms * 1000:.0f} µs')
+            check(ms < 5, f'{text} converts in under 5 ms')
+
+        # The settings survive a reload.
+        page.settings(model='v200', encoding='cp437', wrap=True, width='42', marks=True, name='memo',
+                      folder='work')
+        page.load()
+        kept = driver.execute_script(
+            "return ['model','encoding','wrap','width','marks','name','folder'].map(id => {"
+            " const e = document.getElementById(id); return e.type === 'checkbox' ? e.checked : e.value; })")
+        check(kept == ['3', '1', True, '42', True, 'memo', 'work'], f'the settings are kept: {kept}')
+
+        # No request leaves the page's own files.
+        if args.browser == 'chromium':
+            requests = []
+            for entry in driver.get_log('performance'):
+                message = json.loads(entry['message'])['message']
+                if message['method'] == 'Network.requestWillBeSent':
+                    requests.append(message['params']['request']['url'])
+            outside = [u for u in requests
+                       if not (u.startswith(site.as_uri()) or u.startswith('blob:') or u.startswith('data:'))]
+            check(requests and not outside, f'no request leaves the page: {outside}')
+    finally:
+        driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print(f'{len(failures)} checks failed', file=sys.stderr)
+        return 1
+    print('the page passes every check')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

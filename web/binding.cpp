@@ -1,0 +1,331 @@
+// The page's window on the core: plain C functions over bytes in the
+// module's memory. Each conversion leaves its result (the output's bytes,
+// the warnings, an error, its preview) until the next one, for the page to
+// read with the getters. The rules are the command line's: the same core,
+// the same option rules and the same messages.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "graphlink/decode.h"
+#include "graphlink/encode.h"
+#include "graphlink/layout.h"
+#include "graphlink/names.h"
+
+namespace {
+
+struct conversion_result {
+    std::vector<std::uint8_t> output;
+    std::string warnings;
+    std::string error;
+    std::string entries;  // a group's variables, a line each
+    // The variable file whose text the preview shows (the output, when
+    // empty), and its model.
+    std::vector<std::uint8_t> shown;
+    calculator shown_model = calculator::ti92;
+    std::string preview;
+};
+
+conversion_result result;
+run_options options;
+calculator model = calculator::ti92;
+local_time now = {1, 1, 1970, 0, 0};
+
+// The group being packed: its header and its variables' blocks.
+graph_link_header group;
+std::vector<std::uint8_t> group_blocks;
+
+// The text of a whole Graph Link file in memory, decoded part by part as a
+// run reads it; the checks' warnings go to `warnings`.
+std::string decode_file(byte_span file, const conversion_settings &settings, calculator of,
+                        const std::string &where, std::string *warnings)
+{
+    decode_stream stream = start_decoding(settings);
+    std::string text;
+    for (std::size_t at = 0; at < file.size(); at += STREAM_PART) {
+        const std::span<const char> part =
+            decode_part(stream, file.subspan(at, std::min(STREAM_PART, file.size() - at)));
+        text.append(part.data(), part.size());
+    }
+    const std::span<const char> rest = finish_decoding(stream);
+    text.append(rest.data(), rest.size());
+    if (warnings != nullptr)
+        *warnings += decoding_warnings(stream, model_of(of), where);
+    return text;
+}
+
+// The calculator's text of a variable file, shown through the UTF-8 table
+// with each line's mark first and no wrap.
+std::string preview_of(byte_span file, calculator of)
+{
+    conversion_settings shown;
+    shown.mapping = text_mapping::utf8;
+    shown.line_marks = true;
+    return decode_file(file, shown, of, "", nullptr);
+}
+
+// The /n or /f rule for a name the page was given: 1 to 8 calculator
+// characters, else the reason.
+const char *name_error(std::string_view option, std::string_view text)
+{
+    run_options named = options;
+    const std::string argument = std::string(option) + std::string(text);
+    (option[1] == 'n' ? named.name_option : named.folder_option) = argument;
+    if (const auto invalid = invalid_name_option(named))
+        return invalid->reason;
+    return nullptr;
+}
+
+// The label of a new variable: the name as a file's stem gives it, or as
+// /n gives it when typed; the folder main, or as /f gives it.
+bool label_for(const char *name, bool name_typed, const char *folder, variable_label &label)
+{
+    label.model = model;
+    if (name_typed) {
+        if (const char *reason = name_error("/n", name)) {
+            result.error = reason;
+            return false;
+        }
+    }
+    label.name = name_from_text(name_typed ? std::string_view(name) : variable_stem(name),
+                                options.settings);
+    if (std::string_view(folder) != "main") {
+        if (const char *reason = name_error("/f", folder)) {
+            result.error = reason;
+            return false;
+        }
+        label.folder = name_from_text(folder, options.settings);
+    }
+    return true;
+}
+
+// Encodes a text for the labelled variable; false, with the error, when it
+// is too long. The file lives in the stream.
+bool encode_text(byte_span text, const variable_label &label, encode_stream &stream,
+                 encode_result &encoded, const std::string &where)
+{
+    stream = start_encoding(options.settings);
+    for (std::size_t at = 0; at < text.size(); at += STREAM_PART)
+        if (!encode_part(stream, text.subspan(at, std::min(STREAM_PART, text.size() - at))))
+            break;
+    encoded = finish_encoding(stream, label, now);
+    if (encoded.too_long) {
+        result.error = too_long_error(model_of(label.model), where);
+        return false;
+    }
+    result.warnings += encoding_warnings(encoded, label, options.settings, where);
+    return true;
+}
+
+// A group's header, with the checks a run makes before it reads the
+// blocks; false, with the error, where it stops.
+bool read_group(byte_span file, calculator of, graph_link_header &header)
+{
+    const std::size_t entries = stored_entry_count(file);
+    if (entries > MAX_ENTRIES) {
+        result.error = "The file has " + std::to_string(entries) + " entries; at most " +
+                       std::to_string(MAX_ENTRIES) + " can be read.";
+        return false;
+    }
+    if (is_backup(file)) {
+        result.error = "The file is a calculator backup, which holds no variable to convert.";
+        return false;
+    }
+    std::vector<std::uint8_t> head(header_size(std::max<std::size_t>(entries, 1)), 0);
+    std::copy_n(file.begin(), std::min(file.size(), head.size()), head.begin());
+    header = read_header(head, of);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The settings of the next conversions: the mapping (0 none, 1 code page
+// 437, 2 UTF-8), the line length (0 none, -1 the default, or 1 to 1000),
+// line marks, the model of new variables and the time of their comment.
+void vx_set(int mapping, int line_length, int line_marks, int new_model, int month, int day,
+            int year, int hour, int minute)
+{
+    options = {};
+    options.settings.mapping = static_cast<text_mapping>(mapping);
+    options.settings.line_length = std::clamp(line_length, -1, MAX_LINE_LENGTH);
+    options.settings.line_marks = line_marks != 0;
+    model = static_cast<calculator>(std::clamp(new_model, 0, 3));
+    now = {month, day, year, hour, minute};
+}
+
+// Converts a file in the direction its first bytes tell: 1 a text made
+// into a variable named after `name` (typed, or a file name), 2 a
+// variable read into text, 3 a group whose variables are listed; 0 an
+// error.
+int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int name_typed,
+               const char *folder)
+{
+    result = {};
+    const byte_span file(data, size);
+    const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
+    if (!of) {
+        variable_label label;
+        if (!label_for(name, name_typed != 0, folder, label))
+            return 0;
+        encode_stream stream;
+        encode_result encoded;
+        if (!encode_text(file, label, stream, encoded, ""))
+            return 0;
+        result.output.assign(encoded.file.begin(), encoded.file.end());
+        result.shown_model = model;
+        return 1;
+    }
+    graph_link_header header;
+    if (!read_group(file, *of, header))
+        return 0;
+    if (stored_entry_count(file) <= 1) {
+        const std::string text = decode_file(file, options.settings, *of, "", &result.warnings);
+        result.output.assign(text.begin(), text.end());
+        result.shown.assign(file.begin(), file.end());
+        result.shown_model = *of;
+        return 2;
+    }
+    result.warnings = skipped_warning(header.variables, options.settings);
+    if (size != header.file_length)
+        result.warnings += "Warning: Invalid " + std::string(model_of(*of).name) +
+                           " Graph Link Text File (bad filelength specification)\n";
+    for (const variable_entry &v : header.variables)
+        result.entries += name_text(v.folder, options.settings) + '\t' +
+                          name_text(v.name, options.settings) + '\t' + std::to_string(v.type) +
+                          '\t' + std::to_string(v.block_size) + '\n';
+    if (std::none_of(header.variables.begin(), header.variables.end(),
+                     [](const variable_entry &v) { return v.type == TEXT_TYPE; })) {
+        result.error = "The file holds no text variable.";
+        return 0;
+    }
+    return 3;
+}
+
+// Reads the group's variable `index` (a text) into text, as the single
+// file it would be; 2, or 0 for an error.
+int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
+{
+    result = {};
+    const byte_span file(data, size);
+    const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
+    graph_link_header header;
+    if (!of || !read_group(file, *of, header) || index < 0 ||
+        static_cast<std::size_t>(index) >= header.variables.size())
+        return 0;
+    const variable_entry &v = header.variables[static_cast<std::size_t>(index)];
+    if (v.type != TEXT_TYPE || v.block_offset < header_size(header.variables.size())) {
+        result.error = "The file's variables overlap its header.";
+        return 0;
+    }
+    std::vector<std::uint8_t> single;
+    const auto frame = single_file_header(v, *of);
+    single.assign(frame.begin(), frame.end());
+    const std::size_t start = std::min<std::size_t>(v.block_offset, size);
+    const std::size_t end = std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, size);
+    single.insert(single.end(), data + start, data + end);
+    const std::string text = decode_file(single, options.settings, *of,
+                                         " in " + full_name(v, options.settings), &result.warnings);
+    result.output.assign(text.begin(), text.end());
+    result.shown = std::move(single);
+    result.shown_model = *of;
+    return 2;
+}
+
+// Starts a group of the model's texts.
+void vx_pack_begin()
+{
+    group = {};
+    group.model = model;
+    group.group = true;
+    const std::string comment = converted_comment(now);
+    std::copy_n(comment.begin(), COMMENT_SIZE, group.comment.begin());
+    group_blocks.clear();
+    result = {};
+}
+
+// Adds a text as the next variable, named after the file name; 1, or 0
+// with the error (the group is then not to be written).
+int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name,
+                const char *folder)
+{
+    variable_label label;
+    if (!label_for(file_name, false, folder, label))
+        return 0;
+    const std::string where = " in `" + std::string(file_name) + "'";
+    encode_stream stream;
+    encode_result encoded;
+    if (!encode_text({data, size}, label, stream, encoded, where))
+        return 0;
+    variable_entry variable;
+    variable.folder = label.folder;
+    variable.name = label.name;
+    variable.block_size = static_cast<std::uint32_t>(encoded.file.size() - SINGLE_BLOCK_OFFSET);
+    group.variables.push_back(variable);
+    group_blocks.insert(group_blocks.end(), encoded.file.begin() + SINGLE_BLOCK_OFFSET,
+                        encoded.file.end());
+    return 1;
+}
+
+// Writes the group: 1, or 0 when it would hold too many entries.
+int vx_pack_end()
+{
+    if (entry_count(group) > MAX_ENTRIES) {
+        result.error = "A group holds at most " + std::to_string(MAX_ENTRIES) + " entries.";
+        return 0;
+    }
+    std::uint64_t offset = header_size(entry_count(group));
+    for (variable_entry &variable : group.variables) {
+        variable.block_offset = static_cast<std::uint32_t>(offset);
+        offset += variable.block_size;
+    }
+    group.file_length = static_cast<std::uint32_t>(offset);
+    result.output.assign(header_size(entry_count(group)), 0);
+    write_header(group, result.output);
+    result.output.insert(result.output.end(), group_blocks.begin(), group_blocks.end());
+    group_blocks.clear();
+    return 1;
+}
+
+const std::uint8_t *vx_output()
+{
+    return result.output.data();
+}
+
+std::size_t vx_output_size()
+{
+    return result.output.size();
+}
+
+const char *vx_warnings()
+{
+    return result.warnings.c_str();
+}
+
+const char *vx_error()
+{
+    return result.error.c_str();
+}
+
+// The preview of the last variable made or read, made when first asked for.
+const char *vx_preview()
+{
+    const std::vector<std::uint8_t> &shown = result.shown.empty() ? result.output : result.shown;
+    if (result.preview.empty() && !shown.empty())
+        result.preview = preview_of(shown, result.shown_model);
+    return result.preview.c_str();
+}
+
+const char *vx_entries()
+{
+    return result.entries.c_str();
+}
+
+}  // extern "C"

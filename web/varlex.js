@@ -1,0 +1,312 @@
+// The page: files picked or dropped are converted by the core (in
+// varlex-core.js, WebAssembly) with the settings of the form, in the
+// direction their first bytes tell, and each result is shown with its
+// warnings, a preview and a download. The settings are kept in the
+// browser's local storage for the next visit.
+'use strict';
+
+(function () {
+  const STORE = 'varlex-settings';
+  const EXTENSIONS = ['.92t', '.89t', '.9xt', '.v2t'];
+  const GROUP_EXTENSIONS = ['.92g', '.89g', '.9xg', '.v2g'];
+  const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
+  const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'name', 'folder'];
+  const byId = (id) => document.getElementById(id);
+
+  let core = null;
+  let files = []; // the files picked or dropped, each {name, bytes}
+  const urls = [];
+
+  // The form's settings as stored: each field's value or checked state.
+  function readForm() {
+    const settings = {};
+    for (const field of FIELDS) {
+      const input = byId(field);
+      settings[field] = input.type === 'checkbox' ? input.checked : input.value;
+    }
+    return settings;
+  }
+
+  function restoreForm() {
+    let saved = null;
+    try {
+      saved = JSON.parse(localStorage.getItem(STORE));
+    } catch (e) {
+      saved = null;
+    }
+    if (!saved) return;
+    for (const field of FIELDS) {
+      const input = byId(field);
+      if (!(field in saved)) continue;
+      if (input.type === 'checkbox') input.checked = saved[field] === true;
+      else input.value = String(saved[field]);
+    }
+  }
+
+  function saveForm() {
+    try {
+      localStorage.setItem(STORE, JSON.stringify(readForm()));
+    } catch (e) {
+      // A browser that keeps nothing still converts.
+    }
+  }
+
+  // The line length as /w gives it: 0 without wrapping, -1 for the
+  // default, else 1 to 1000; null when the width is out of range.
+  function lineLength(settings) {
+    if (!settings.wrap) return 0;
+    if (settings.width === '') return -1;
+    const width = Number(settings.width);
+    return Number.isInteger(width) && width >= 1 && width <= 1000 ? width : null;
+  }
+
+  // Hands the settings and the local time to the core.
+  function applySettings(settings, length) {
+    const now = new Date();
+    core._vx_set(Number(settings.encoding), length, settings.marks ? 1 : 0, Number(settings.model),
+      now.getMonth() + 1, now.getDate(), now.getFullYear(), now.getHours(), now.getMinutes());
+  }
+
+  // Calls a core function with bytes (and strings) copied into its memory.
+  function withBytes(bytes, strings, call) {
+    const data = core._malloc(Math.max(bytes.length, 1));
+    core.HEAPU8.set(bytes, data);
+    const pointers = strings.map((s) => {
+      const size = new TextEncoder().encode(s).length + 1;
+      const at = core._malloc(size);
+      core.stringToUTF8(s, at, size);
+      return at;
+    });
+    try {
+      return call(data, bytes.length, pointers);
+    } finally {
+      core._free(data);
+      pointers.forEach((at) => core._free(at));
+    }
+  }
+
+  // Converts a file's bytes with the settings handed over last; the kind
+  // of result (0 an error, 1 a variable, 2 a text, 3 a group's list).
+  function convert(bytes, name, typed, folder) {
+    return withBytes(bytes, [name, folder],
+      (data, size, [namePointer, folderPointer]) =>
+        core._vx_convert(data, size, namePointer, typed ? 1 : 0, folderPointer));
+  }
+
+  // The result the core holds from its last conversion.
+  function lastResult() {
+    const at = core._vx_output();
+    return {
+      output: core.HEAPU8.slice(at, at + core._vx_output_size()),
+      warnings: core.UTF8ToString(core._vx_warnings()).split('\n').filter((line) => line !== ''),
+      error: core.UTF8ToString(core._vx_error()),
+      preview: core.UTF8ToString(core._vx_preview()),
+      entries: core.UTF8ToString(core._vx_entries()).split('\n').filter((line) => line !== ''),
+    };
+  }
+
+  function stem(fileName) {
+    const base = fileName.replace(/^.*[\\/]/, '');
+    const dot = base.indexOf('.');
+    return dot < 0 ? base : base.slice(0, dot);
+  }
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  function downloadLink(bytes, fileName) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    urls.push(url);
+    const link = element('a', 'download', 'Download ' + fileName);
+    link.href = url;
+    link.download = fileName;
+    return link;
+  }
+
+  // The calculator's text: each line's mark in the margin, then the line.
+  function previewOf(text, label) {
+    const view = element('div', 'preview');
+    view.setAttribute('role', 'region');
+    view.setAttribute('aria-label', label);
+    view.tabIndex = 0;
+    const lines = text.split('\r\n');
+    for (const line of lines) {
+      const mark = line.charAt(0);
+      view.append(element('span', 'mark', MARK_SIGNS[mark] !== undefined ? MARK_SIGNS[mark] : ''));
+      view.append(element('span', 'line', line.slice(1)));
+    }
+    return view;
+  }
+
+  function showMessages(item, result) {
+    if (result.warnings.length > 0) {
+      const list = element('ul', 'warnings');
+      result.warnings.forEach((w) => list.append(element('li', '', w)));
+      item.append(list);
+    }
+    if (result.error !== '') item.append(element('p', 'error', result.error));
+  }
+
+  // A group's variables in a table, each text with its preview and download.
+  function showGroup(item, file, result) {
+    const table = element('table');
+    table.append(element('caption', '', 'Variables'));
+    const head = element('tr');
+    ['folder', 'name', 'type', 'size', ''].forEach((h) => head.append(element('th', '', h)));
+    table.append(head);
+    const detail = element('div', 'detail');
+    detail.setAttribute('aria-live', 'polite');
+    result.entries.forEach((line, index) => {
+      const [folder, name, type, size] = line.split('\t');
+      const row = element('tr');
+      row.append(element('td', '', folder), element('td', '', name));
+      row.append(element('td', '', Number(type) === 11 ? 'text' : '0x' + Number(type).toString(16)));
+      row.append(element('td', '', size));
+      const cell = element('td');
+      if (Number(type) === 11) {
+        const open = element('button', '', 'Preview ' + folder + '\\' + name);
+        open.type = 'button';
+        open.addEventListener('click', () => {
+          const unpacked = withBytes(file.bytes, [], (data, length) => core._vx_unpack(data, length, index));
+          const text = lastResult();
+          detail.replaceChildren();
+          showMessages(detail, text);
+          if (unpacked === 2) {
+            detail.append(downloadLink(text.output, name + '.txt'));
+            detail.append(previewOf(text.preview, 'Text of ' + folder + '\\' + name));
+          }
+        });
+        cell.append(open);
+      }
+      row.append(cell);
+      table.append(row);
+    });
+    item.append(table, detail);
+  }
+
+  // Converts every file with the form's settings and shows the results.
+  function convertAll() {
+    if (!core) return;
+    urls.splice(0).forEach((url) => URL.revokeObjectURL(url));
+    const settings = readForm();
+    const list = byId('results');
+    list.replaceChildren();
+    const length = lineLength(settings);
+    const timings = [];
+    const texts = [];
+    for (const file of files) {
+      const item = element('li');
+      item.append(element('p', 'file-name', file.name));
+      list.append(item);
+      if (length === null) {
+        item.append(element('p', 'error', 'line length must be 1 to 1000'));
+        continue;
+      }
+      applySettings(settings, length);
+      const typed = settings.name !== '';
+      const folder = settings.folder === '' ? 'main' : settings.folder;
+      const started = performance.now();
+      const kind = convert(file.bytes, typed ? settings.name : file.name, typed, folder);
+      timings.push({ name: file.name, ms: performance.now() - started });
+      const result = lastResult();
+      showMessages(item, result);
+      if (kind === 1) {
+        texts.push(file);
+        item.append(downloadLink(result.output, stem(file.name) + EXTENSIONS[Number(settings.model)]));
+        item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
+      } else if (kind === 2) {
+        item.append(downloadLink(result.output, stem(file.name) + '.txt'));
+        item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
+      } else if (kind === 3) {
+        showGroup(item, file, result);
+      }
+    }
+    window.varlexTimings = timings;
+    const button = byId('group');
+    button.hidden = texts.length < 2;
+    button.onclick = () => downloadGroup(texts, settings, length);
+    byId('status').textContent = files.length === 0 ? 'Ready.' : files.length + ' file(s) converted.';
+  }
+
+  // The texts as one group file for the model, in byte order of their names.
+  function downloadGroup(texts, settings, length) {
+    applySettings(settings, length);
+    const folder = settings.folder === '' ? 'main' : settings.folder;
+    const sorted = texts.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    core._vx_pack_begin();
+    let sound = true;
+    for (const file of sorted) {
+      sound = withBytes(file.bytes, [file.name, folder],
+        (data, size, [name, folderName]) => core._vx_pack_add(data, size, name, folderName)) === 1;
+      if (!sound) break;
+    }
+    sound = sound && core._vx_pack_end() === 1;
+    const result = lastResult();
+    const item = element('li');
+    item.append(element('p', 'file-name', 'Group of ' + sorted.length + ' texts'));
+    showMessages(item, result);
+    byId('results').append(item);
+    if (sound) {
+      const link = downloadLink(result.output, 'group' + GROUP_EXTENSIONS[Number(settings.model)]);
+      item.append(link);
+      link.click();
+    }
+  }
+
+  async function take(fileList) {
+    files = await Promise.all(Array.from(fileList, async (file) => ({
+      name: file.name,
+      bytes: new Uint8Array(await file.arrayBuffer()),
+    })));
+    convertAll();
+  }
+
+  // The settings the results show: a field that only loses its focus (as
+  // when a download is clicked after typing) converts nothing again.
+  let shown = '';
+  function settingsChanged() {
+    const now = JSON.stringify(readForm());
+    if (now === shown) return;
+    shown = now;
+    saveForm();
+    convertAll();
+  }
+
+  restoreForm();
+  shown = JSON.stringify(readForm());
+  byId('settings').addEventListener('input', settingsChanged);
+  byId('settings').addEventListener('change', settingsChanged);
+  byId('settings').addEventListener('submit', (event) => event.preventDefault());
+  byId('pick').addEventListener('change', (event) => take(event.target.files));
+  const drop = byId('drop');
+  drop.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    take(event.dataTransfer.files);
+  });
+
+  createVarlexCore().then((module) => {
+    core = module;
+    // For scripts and tests: a conversion with the form's settings, and its
+    // result, as the page makes them.
+    window.varlex = {
+      convert(bytes, name) {
+        const settings = readForm();
+        applySettings(settings, lineLength(settings));
+        return convert(bytes, name, false, 'main');
+      },
+      result: lastResult,
+    };
+    document.body.dataset.ready = String(performance.now());
+    convertAll();
+  });
+})();
