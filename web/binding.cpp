@@ -251,13 +251,13 @@ void vx_pack_begin()
     result = {};
 }
 
-// Adds a text as the next variable, named after the file name; 1, or 0
-// with the error (the group is then not to be written).
+// Adds a text of the named file as the next variable, named as in
+// vx_convert; 1, or 0 with the error (the group is then not to be written).
 int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name,
-                const char *folder)
+                const char *name, int name_typed, const char *folder)
 {
     variable_label label;
-    if (!label_for(file_name, false, folder, label))
+    if (!label_for(name, name_typed != 0, folder, label))
         return 0;
     const std::string where = " in `" + std::string(file_name) + "'";
     encode_stream stream;

@@ -10,11 +10,13 @@
   const EXTENSIONS = ['.92t', '.89t', '.9xt', '.v2t'];
   const GROUP_EXTENSIONS = ['.92g', '.89g', '.9xg', '.v2g'];
   const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
-  const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'name', 'folder'];
+  const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'folder'];
   const byId = (id) => document.getElementById(id);
 
   let core = null;
-  let files = []; // the files picked or dropped, each {name, bytes}
+  // The files picked or dropped, each {name, bytes, variable (the name of
+  // the variable it makes, from the file name until it is edited), error}.
+  let files = [];
   const urls = [];
 
   // The form's settings as stored: each field's value or checked state.
@@ -188,6 +190,30 @@
     item.append(table, detail);
   }
 
+  // The name of the variable a text makes, /n's, from its file name until
+  // it is edited.
+  function nameField(file, index) {
+    const field = element('p', 'variable-name');
+    const id = 'variable-' + index;
+    const label = element('label', '', 'Variable name ');
+    label.htmlFor = id;
+    label.append(element('code', '', '/n'));
+    const input = element('input');
+    input.id = id;
+    input.type = 'text';
+    input.maxLength = 64;
+    input.autocomplete = 'off';
+    input.value = file.variable;
+    input.addEventListener('change', () => {
+      file.variable = input.value === '' ? stem(file.name) : input.value;
+      convertAll();
+      const again = byId(id);
+      if (again) again.focus();
+    });
+    field.append(label, ' ', input);
+    return field;
+  }
+
   // Converts every file with the form's settings and shows the results.
   function convertAll() {
     if (!core) return;
@@ -198,7 +224,7 @@
     const length = lineLength(settings);
     const timings = [];
     const texts = [];
-    for (const file of files) {
+    for (const [index, file] of files.entries()) {
       const item = element('li');
       item.append(element('p', 'file-name', file.name));
       list.append(item);
@@ -206,14 +232,19 @@
         item.append(element('p', 'error', 'line length must be 1 to 1000'));
         continue;
       }
+      if (file.error) {
+        item.append(element('p', 'error', file.error));
+        continue;
+      }
       applySettings(settings, length);
-      const typed = settings.name !== '';
+      const typed = file.variable !== stem(file.name);
       const folder = settings.folder === '' ? 'main' : settings.folder;
       const started = performance.now();
-      const kind = convert(file.bytes, typed ? settings.name : file.name, typed, folder);
+      const kind = convert(file.bytes, typed ? file.variable : file.name, typed, folder);
       timings.push({ name: file.name, ms: performance.now() - started });
       const result = lastResult();
       showMessages(item, result);
+      if (kind === 1 || (kind === 0 && typed)) item.append(nameField(file, index));
       if (kind === 1) {
         texts.push(file);
         item.append(downloadLink(result.output, stem(file.name) + EXTENSIONS[Number(settings.model)]));
@@ -240,8 +271,10 @@
     core._vx_pack_begin();
     let sound = true;
     for (const file of sorted) {
-      sound = withBytes(file.bytes, [file.name, folder],
-        (data, size, [name, folderName]) => core._vx_pack_add(data, size, name, folderName)) === 1;
+      const typed = file.variable !== stem(file.name);
+      sound = withBytes(file.bytes, [file.name, typed ? file.variable : file.name, folder],
+        (data, size, [fileName, name, folderName]) =>
+          core._vx_pack_add(data, size, fileName, name, typed ? 1 : 0, folderName)) === 1;
       if (!sound) break;
     }
     sound = sound && core._vx_pack_end() === 1;
@@ -258,10 +291,15 @@
   }
 
   async function take(fileList) {
-    files = await Promise.all(Array.from(fileList, async (file) => ({
-      name: file.name,
-      bytes: new Uint8Array(await file.arrayBuffer()),
-    })));
+    files = await Promise.all(Array.from(fileList, async (file) => {
+      const taken = { name: file.name, variable: stem(file.name), bytes: null, error: '' };
+      try {
+        taken.bytes = new Uint8Array(await file.arrayBuffer());
+      } catch (e) {
+        taken.error = "Can't read input file : " + (e && e.message ? e.message : e);
+      }
+      return taken;
+    }));
     convertAll();
   }
 

@@ -76,7 +76,7 @@ class Page:
         WebDriverWait(self.driver, 10).until(
             lambda d: d.execute_script('return document.body.dataset.ready !== undefined'))
 
-    def settings(self, model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
+    def settings(self, model='92', encoding='utf8', wrap=False, width='', marks=False,
                  folder='main'):
         d = self.driver
         Select(d.find_element(By.ID, 'model')).select_by_value(MODEL_VALUES[model])
@@ -85,7 +85,7 @@ class Page:
             element = d.find_element(By.ID, box)
             if element.is_selected() != on:
                 element.click()
-        for field, value in (('width', width), ('name', name), ('folder', folder)):
+        for field, value in (('width', width), ('folder', folder)):
             element = d.find_element(By.ID, field)
             element.clear()
             element.send_keys(value)
@@ -100,6 +100,13 @@ class Page:
         d.find_element(By.ID, 'pick').send_keys('\n'.join(str(p) for p in paths))
         WebDriverWait(d, 10).until(
             lambda d: len(d.find_elements(By.CSS_SELECTOR, '#results > li')) == len(paths))
+
+    def rename(self, name):
+        """Names the first result's variable, as a user types it."""
+        field = self.driver.find_element(By.CSS_SELECTOR, '#results > li .variable-name input')
+        self.driver.execute_script(
+            "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('change'))",
+            field, name)
 
     def items(self):
         return self.driver.find_elements(By.CSS_SELECTOR, '#results > li')
@@ -218,12 +225,14 @@ def main():
         for settings in cases:
             options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
                                 folder='main'), **settings)
-            page.settings(**options)
+            page.settings(**{k: v for k, v in options.items() if k != 'name'})
             for text in ['notes.txt'] + texts:
                 if text == 'big.txt' and settings.get('encoding') != 'utf8':
                     continue
                 print('converting', text, 'with', settings, flush=True)
                 page.pick(work / text)
+                if options['name']:
+                    page.rename(options['name'])
                 item = page.items()[0]
                 output = pathlib.Path(text).name.split('.')[0] + EXTENSIONS[options['model']]
                 status, err = cli(varlex, work, [text, output] + cli_options(
@@ -241,7 +250,7 @@ def main():
         for settings in cases[:3]:
             options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
                                 folder='main'), **settings)
-            page.settings(**options)
+            page.settings(**{k: v for k, v in options.items() if k != 'name'})
             for variable in ['notes.92t', 'notes.89t']:
                 page.pick(work / variable)
                 item = page.items()[0]
@@ -328,8 +337,9 @@ def main():
         page.pick(work / 'short.89t')
         status, err = cli(varlex, work, ['short.89t', 'short.txt', '/u'])
         check(warnings_of(page.items()[0]) == [w for w in err.splitlines() if w], 'a cut variable warns')
-        page.settings(model='89', encoding='utf8', name='far too long')
+        page.settings(model='89', encoding='utf8')
         page.pick(work / 'notes.txt')
+        page.rename('far too long')
         check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
               ['name must be 1 to 8 calculator characters'], 'a long name is refused')
 
@@ -348,13 +358,12 @@ def main():
             check(ms < 5, f'{text} converts in under 5 ms')
 
         # The settings survive a reload.
-        page.settings(model='v200', encoding='cp437', wrap=True, width='42', marks=True, name='memo',
-                      folder='work')
+        page.settings(model='v200', encoding='cp437', wrap=True, width='42', marks=True, folder='work')
         page.load()
         kept = driver.execute_script(
-            "return ['model','encoding','wrap','width','marks','name','folder'].map(id => {"
+            "return ['model','encoding','wrap','width','marks','folder'].map(id => {"
             " const e = document.getElementById(id); return e.type === 'checkbox' ? e.checked : e.value; })")
-        check(kept == ['3', '1', True, '42', True, 'memo', 'work'], f'the settings are kept: {kept}')
+        check(kept == ['3', '1', True, '42', True, 'work'], f'the settings are kept: {kept}')
 
         # No request leaves the page's own files.
         if args.browser == 'chromium':
