@@ -143,12 +143,16 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     std::size_t i = 0;
     if (!convert_charset)
         i = copy_plain_ascii<0xFF>(in, length, text.size() - start, copy_to);
+    // A word of eight bytes that holds a byte the table maps goes through
+    // the table byte by byte, all of it, with no test on where its plain
+    // bytes end, which text that mixes the two would mispredict.
     while (i < length) {
         i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
-        if (i == length || in[i] < BLANK)
+        const std::size_t word_end = std::min(i + 8, length);
+        for (; i < word_end && in[i] >= BLANK; i++)
+            copy_to[i] = convert_charset ? text_to_calc[in[i]] : in[i];
+        if (i < word_end || i == length)
             break;
-        copy_to[i] = convert_charset ? text_to_calc[in[i]] : in[i];
-        i++;
     }
     const std::size_t stopped = start + i;
     const auto keep = [&](std::size_t upto) {
