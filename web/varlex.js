@@ -12,6 +12,7 @@
   const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
   const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'folder'];
   const byId = (id) => document.getElementById(id);
+  const encoder = new TextEncoder();
 
   let core = null;
   // The files picked or dropped, each {name, bytes, variable (the name of
@@ -74,7 +75,7 @@
     const data = core._malloc(Math.max(bytes.length, 1));
     core.HEAPU8.set(bytes, data);
     const pointers = strings.map((s) => {
-      const size = new TextEncoder().encode(s).length + 1;
+      const size = encoder.encode(s).length + 1;
       const at = core._malloc(size);
       core.stringToUTF8(s, at, size);
       return at;
