@@ -93,8 +93,8 @@ bool label_for(const char *name, bool name_typed, const char *folder, variable_l
             return false;
         }
     }
-    label.name = name_from_text(name_typed ? std::string_view(name) : variable_stem(name),
-                                options.settings);
+    label.name =
+        name_from_text(name_typed ? std::string_view(name) : variable_stem(name), options.settings);
     if (std::string_view(folder) != "main") {
         if (const char *reason = name_error("/f", folder)) {
             result.error = reason;
@@ -229,7 +229,8 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
     const auto frame = single_file_header(v, *of);
     single.assign(frame.begin(), frame.end());
     const std::size_t start = std::min<std::size_t>(v.block_offset, size);
-    const std::size_t end = std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, size);
+    const std::size_t end =
+        std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, size);
     single.insert(single.end(), data + start, data + end);
     const std::string text = decode_file(single, options.settings, *of,
                                          " in " + full_name(v, options.settings), &result.warnings);
@@ -253,8 +254,8 @@ void vx_pack_begin()
 
 // Adds a text of the named file as the next variable, named as in
 // vx_convert; 1, or 0 with the error (the group is then not to be written).
-int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name,
-                const char *name, int name_typed, const char *folder)
+int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name, const char *name,
+                int name_typed, const char *folder)
 {
     variable_label label;
     if (!label_for(name, name_typed != 0, folder, label))
