@@ -223,6 +223,7 @@
     const list = byId('results');
     list.replaceChildren();
     const length = lineLength(settings);
+    if (length !== null) applySettings(settings, length);
     const timings = [];
     const texts = [];
     for (const [index, file] of files.entries()) {
@@ -237,7 +238,6 @@
         item.append(element('p', 'error', file.error));
         continue;
       }
-      applySettings(settings, length);
       const typed = file.variable !== stem(file.name);
       const folder = settings.folder === '' ? 'main' : settings.folder;
       const started = performance.now();
@@ -335,14 +335,10 @@
 
   createVarlexCore().then((module) => {
     core = module;
-    // For scripts and tests: a conversion with the form's settings, and its
-    // result, as the page makes them.
+    // For scripts and tests: a conversion with the settings the page
+    // converted with last, and its result, as the page makes them.
     window.varlex = {
-      convert(bytes, name) {
-        const settings = readForm();
-        applySettings(settings, lineLength(settings));
-        return convert(bytes, name, false, 'main');
-      },
+      convert: (bytes, name) => convert(bytes, name, false, 'main'),
       result: lastResult,
     };
     document.body.dataset.ready = String(performance.now());
