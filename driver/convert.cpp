@@ -189,7 +189,7 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
         if (v.type == TEXT_TYPE)
             texts.push_back(v);
     if (texts.empty())
-        fatal("\nThe file holds no text variable.\n\n");
+        fatal("\n%s\n\n", NO_TEXT_ERROR);
 
     const auto selected = [&](const variable_entry &v) {
         return (options.name_option.empty() ||
@@ -261,7 +261,7 @@ void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_b
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
     if (texts.front().block_offset < header_bytes.size())
-        fatal("\nThe file's variables overlap its header.\n\n");
+        fatal("\n%s\n\n", OVERLAPS_HEADER_ERROR);
     for (std::size_t i = 1; i < texts.size(); i++)
         if (texts[i].block_offset <
             std::uint64_t{texts[i - 1].block_offset} + texts[i - 1].block_size)
@@ -293,8 +293,7 @@ void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_b
     }
     skip_to(input, offset, UINT64_MAX, scratch);
     if (offset != header.file_length)
-        warn("Warning: Invalid %.*s Graph Link Text File (bad filelength specification)\n",
-             printed(calc.name), calc.name.data());
+        warn_all(invalid_file_warning(calc, BAD_FILE_LENGTH, ""));
     commit_output(input);
     progress(" done.\n");
 }
@@ -406,8 +405,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         header.variables.push_back(variable);
     }
     if (entry_count(header) > MAX_ENTRIES)
-        fatal("\nA group holds at most %llu entries.\n\n",
-              static_cast<unsigned long long>(MAX_ENTRIES));
+        fatal("\n%s\n\n", group_too_big_error().c_str());
     std::uint64_t offset = header_size(entry_count(header));
     for (variable_entry &variable : header.variables) {
         variable.block_offset = static_cast<std::uint32_t>(offset);

@@ -18,6 +18,7 @@
 #include "driver/console.h"
 #include "driver/convert.h"
 #include "driver/input.h"
+#include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/wide.h"
@@ -60,12 +61,10 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
     read_to(ENTRIES_OFFSET);
     const std::size_t entries = stored_entry_count(head);
     if (entries > MAX_ENTRIES)
-        fatal("\nThe file has %llu entries; at most %llu can be read.\n\n",
-              static_cast<unsigned long long>(entries),
-              static_cast<unsigned long long>(MAX_ENTRIES));
+        fatal("\n%s\n\n", too_many_entries_error(entries).c_str());
     read_to(header_size(std::max<std::size_t>(entries, 1)));
     if (is_backup(head))
-        fatal("\nThe file is a calculator backup, which holds no variable to convert.\n\n");
+        fatal("\n%s\n\n", BACKUP_ERROR);
 }
 
 // True when /q is among the options, which the banner, printed before

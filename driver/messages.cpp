@@ -77,13 +77,32 @@ std::string too_long_error(const calculator_model &model, const std::string &whe
                   printed(model.name), model.name.data(), where.c_str());
 }
 
+std::string invalid_file_warning(const calculator_model &model, std::string_view reason,
+                                 const std::string &where)
+{
+    return format("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
+                  model.name.data(), printed(reason), reason.data(), where.c_str());
+}
+
+std::string too_many_entries_error(std::uint64_t entries)
+{
+    return format("The file has %llu entries; at most %llu can be read.",
+                  static_cast<unsigned long long>(entries),
+                  static_cast<unsigned long long>(MAX_ENTRIES));
+}
+
+std::string group_too_big_error()
+{
+    return format("A group holds at most %llu entries.",
+                  static_cast<unsigned long long>(MAX_ENTRIES));
+}
+
 std::string decoding_warnings(const decode_stream &stream, const calculator_model &model,
                               const std::string &where)
 {
     std::string text;
     for (std::string_view reason : check_reasons(stream.check))
-        text += format("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
-                       model.name.data(), printed(reason), reason.data(), where.c_str());
+        text += invalid_file_warning(model, reason, where);
     if (stream.walk.dropped_marks != 0)
         text += format("Warning: %llu line marks were dropped (/l keeps them)%s\n",
                        static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());

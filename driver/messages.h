@@ -4,7 +4,9 @@
 // each reason: empty, or the file or variable it is about.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
@@ -20,6 +22,19 @@ std::string too_long_error(const calculator_model &model, const std::string &whe
 // The warnings of a variable read into text, once its file has ended.
 std::string decoding_warnings(const decode_stream &stream, const calculator_model &model,
                               const std::string &where);
+
+// The warning of a file that fails a check, for the reason.
+std::string invalid_file_warning(const calculator_model &model, std::string_view reason,
+                                 const std::string &where);
+
+// The errors of a Graph Link file's header, and of a group to be written,
+// where a run stops.
+inline constexpr const char *BACKUP_ERROR =
+    "The file is a calculator backup, which holds no variable to convert.";
+inline constexpr const char *NO_TEXT_ERROR = "The file holds no text variable.";
+inline constexpr const char *OVERLAPS_HEADER_ERROR = "The file's variables overlap its header.";
+std::string too_many_entries_error(std::uint64_t entries);
+std::string group_too_big_error();
 
 // folder\name, as the run writes calculator text.
 std::string full_name(const variable_entry &variable, const conversion_settings &settings);

@@ -172,7 +172,7 @@ std::vector<std::string_view> check_reasons(const file_check &check)
 
     // 0x4C: the stored file length.
     if (length < FILE_LENGTH_OFFSET + 4 || read_le32(&check.head[FILE_LENGTH_OFFSET]) != length)
-        reasons.push_back("bad filelength specification");
+        reasons.push_back(BAD_FILE_LENGTH);
 
     // 0x56: the variable size S, high byte first; the block ends 00 E0.
     const bool size_readable = length >= BLOCK_OFFSET + 2;

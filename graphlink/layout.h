@@ -212,6 +212,9 @@ struct file_check {
 // Takes the next part of the file into the checks.
 void check_part(file_check &check, byte_span part);
 
+// The reason of the length check, which a group's own length also fails.
+inline constexpr std::string_view BAD_FILE_LENGTH = "bad filelength specification";
+
 // The reason of each check that fails, in order, once the whole file has
 // gone by; the caller warns and converts the file all the same.
 std::vector<std::string_view> check_reasons(const file_check &check);

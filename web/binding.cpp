@@ -129,12 +129,11 @@ bool read_group(byte_span file, calculator of, graph_link_header &header)
 {
     const std::size_t entries = stored_entry_count(file);
     if (entries > MAX_ENTRIES) {
-        result.error = "The file has " + std::to_string(entries) + " entries; at most " +
-                       std::to_string(MAX_ENTRIES) + " can be read.";
+        result.error = too_many_entries_error(entries);
         return false;
     }
     if (is_backup(file)) {
-        result.error = "The file is a calculator backup, which holds no variable to convert.";
+        result.error = BACKUP_ERROR;
         return false;
     }
     std::vector<std::uint8_t> head(header_size(std::max<std::size_t>(entries, 1)), 0);
@@ -195,15 +194,14 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
     }
     result.warnings = skipped_warning(header.variables, options.settings);
     if (size != header.file_length)
-        result.warnings += "Warning: Invalid " + std::string(model_of(*of).name) +
-                           " Graph Link Text File (bad filelength specification)\n";
+        result.warnings += invalid_file_warning(model_of(*of), BAD_FILE_LENGTH, "");
     for (const variable_entry &v : header.variables)
         result.entries += name_text(v.folder, options.settings) + '\t' +
                           name_text(v.name, options.settings) + '\t' + std::to_string(v.type) +
                           '\t' + std::to_string(v.block_size) + '\n';
     if (std::none_of(header.variables.begin(), header.variables.end(),
                      [](const variable_entry &v) { return v.type == TEXT_TYPE; })) {
-        result.error = "The file holds no text variable.";
+        result.error = NO_TEXT_ERROR;
         return 0;
     }
     return 3;
@@ -221,8 +219,10 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
         static_cast<std::size_t>(index) >= header.variables.size())
         return 0;
     const variable_entry &v = header.variables[static_cast<std::size_t>(index)];
-    if (v.type != TEXT_TYPE || v.block_offset < header_size(header.variables.size())) {
-        result.error = "The file's variables overlap its header.";
+    if (v.type != TEXT_TYPE)
+        return 0;
+    if (v.block_offset < header_size(std::max<std::size_t>(stored_entry_count(file), 1))) {
+        result.error = OVERLAPS_HEADER_ERROR;
         return 0;
     }
     std::vector<std::uint8_t> single;
@@ -279,7 +279,7 @@ int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_nam
 int vx_pack_end()
 {
     if (entry_count(group) > MAX_ENTRIES) {
-        result.error = "A group holds at most " + std::to_string(MAX_ENTRIES) + " entries.";
+        result.error = group_too_big_error();
         return 0;
     }
     std::uint64_t offset = header_size(entry_count(group));
