@@ -456,8 +456,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         // stored at out overwrite only bytes already read when all eight
         // are taken or out is eight behind.
         if (in + 8 <= odd_at) {
-            std::uint64_t word;
-            std::memcpy(&word, data + in, 8);
+            const std::uint64_t word = load_word(data + in);
             const std::uint64_t high = word & HIGH_BITS;
             if (high == 0) {
                 std::memcpy(data + out, &word, 8);
@@ -591,9 +590,7 @@ void sniff_utf8(utf8_sniff &sniff, byte_span part)
     }
     while (i < part.size() && !sniff.ill_formed) {
         if (i + 8 <= part.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, part.data() + i, 8);
-            if ((word & HIGH_BITS) == 0) {
+            if ((load_word(part.data() + i) & HIGH_BITS) == 0) {
                 i += 8;
                 continue;
             }

@@ -125,8 +125,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
         // byte goes byte by byte, all eight of it, with no test on where
         // its plain bytes end, which text that mixes the two would mispredict.
         if (little_endian && from_end - from >= 8 && readable_end - from >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, from, 8);
+            const std::uint64_t word = load_word(from);
             if (odd_bytes(word) == 0) {
                 std::memcpy(to, &word, 8);
                 from += 8;

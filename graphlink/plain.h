@@ -56,8 +56,7 @@ inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::
     // i < n and i + 8 <= readable, in one test.
     const std::size_t words_end = readable < 8 ? 0 : std::min(n, readable - 7);
     while (little_endian && i < words_end) {
-        std::uint64_t x;
-        std::memcpy(&x, in + i, 8);
+        const std::uint64_t x = load_word(in + i);
         std::memcpy(out + i, &x, 8);
         if (const std::uint64_t marks = odd_bytes<HIGHEST>(x))
             return std::min(n, i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
@@ -73,7 +72,7 @@ inline std::size_t count_leading_blanks(const std::uint8_t *in, std::size_t n)
 {
     constexpr std::uint64_t BLANKS = 0x2020202020202020u;
     std::size_t i = 0;
-    for (std::uint64_t x; i + 8 <= n && (std::memcpy(&x, in + i, 8), x == BLANKS);)
+    while (i + 8 <= n && load_word(in + i) == BLANKS)
         i += 8;
     while (i < n && in[i] == 0x20)
         i++;
@@ -85,7 +84,7 @@ inline std::size_t count_trailing_blanks(const std::uint8_t *in, std::size_t n)
 {
     constexpr std::uint64_t BLANKS = 0x2020202020202020u;
     std::size_t i = 0;
-    for (std::uint64_t x; i + 8 <= n && (std::memcpy(&x, in + n - i - 8, 8), x == BLANKS);)
+    while (i + 8 <= n && load_word(in + n - i - 8) == BLANKS)
         i += 8;
     while (i < n && in[n - i - 1] == 0x20)
         i++;
