@@ -88,6 +88,18 @@
     }
   }
 
+  // The folder of new variables: /f's, main when the field is empty.
+  function folderOf(settings) {
+    return settings.folder === '' ? 'main' : settings.folder;
+  }
+
+  // What names a text's variable: the edited name, which follows /n's rule,
+  // or else the file's name, which follows the file-name rule.
+  function variableName(file) {
+    const typed = file.variable !== stem(file.name);
+    return { typed, name: typed ? file.variable : file.name };
+  }
+
   // Converts a file's bytes with the settings handed over last; the kind
   // of result (0 an error, 1 a variable, 2 a text, 3 a group's list).
   function convert(bytes, name, typed, folder) {
@@ -238,10 +250,9 @@
         item.append(element('p', 'error', file.error));
         continue;
       }
-      const typed = file.variable !== stem(file.name);
-      const folder = settings.folder === '' ? 'main' : settings.folder;
+      const { typed, name } = variableName(file);
       const started = performance.now();
-      const kind = convert(file.bytes, typed ? file.variable : file.name, typed, folder);
+      const kind = convert(file.bytes, name, typed, folderOf(settings));
       timings.push({ name: file.name, ms: performance.now() - started });
       const result = lastResult();
       showMessages(item, result);
@@ -267,15 +278,15 @@
   // The texts as one group file for the model, in byte order of their names.
   function downloadGroup(texts, settings, length) {
     applySettings(settings, length);
-    const folder = settings.folder === '' ? 'main' : settings.folder;
+    const folder = folderOf(settings);
     const sorted = texts.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     core._vx_pack_begin();
     let sound = true;
     for (const file of sorted) {
-      const typed = file.variable !== stem(file.name);
-      sound = withBytes(file.bytes, [file.name, typed ? file.variable : file.name, folder],
-        (data, size, [fileName, name, folderName]) =>
-          core._vx_pack_add(data, size, fileName, name, typed ? 1 : 0, folderName)) === 1;
+      const { typed, name } = variableName(file);
+      sound = withBytes(file.bytes, [file.name, name, folder],
+        (data, size, [fileName, namePointer, folderName]) =>
+          core._vx_pack_add(data, size, fileName, namePointer, typed ? 1 : 0, folderName)) === 1;
       if (!sound) break;
     }
     sound = sound && core._vx_pack_end() === 1;

@@ -27,6 +27,9 @@ EXTENSIONS = {'92': '.92t', '89': '.89t', '92p': '.9xt', 'v200': '.v2t'}
 GROUP_EXTENSIONS = {'92': '.92g', '89': '.89g', '92p': '.9xg', 'v200': '.v2g'}
 MODEL_VALUES = {'92': '0', '89': '1', '92p': '2', 'v200': '3'}
 ENCODING_VALUES = {'utf8': '2', 'cp437': '1', 'none': '0'}
+# The form's settings where a case gives none, and the name of the file.
+DEFAULT_SETTINGS = dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
+                        folder='main')
 failures = []
 
 
@@ -227,8 +230,7 @@ def main():
                  dict(model='92p', encoding='none', wrap=True, width='20'),
                  dict(model='v200', encoding='utf8', marks=True, name='memo', folder='work')]
         for settings in cases:
-            options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
-                                folder='main'), **settings)
+            options = dict(DEFAULT_SETTINGS, **settings)
             page.settings(**{k: v for k, v in options.items() if k != 'name'})
             for text in ['notes.txt'] + texts:
                 if text == 'big.txt' and settings.get('encoding') != 'utf8':
@@ -252,8 +254,7 @@ def main():
 
         # Variables back to text, with the same settings.
         for settings in cases[:3]:
-            options = dict(dict(model='92', encoding='utf8', wrap=False, width='', marks=False, name='',
-                                folder='main'), **settings)
+            options = dict(DEFAULT_SETTINGS, **settings)
             page.settings(**{k: v for k, v in options.items() if k != 'name'})
             for variable in ['notes.92t', 'notes.89t']:
                 page.pick(work / variable)
