@@ -147,17 +147,22 @@ bool read_group(byte_span file, calculator of, graph_link_header &header)
 extern "C" {
 
 // The settings of the next conversions: the mapping (0 none, 1 code page
-// 437, 2 UTF-8), the line length (0 none, -1 the default, or 1 to 1000),
+// 437, 2 UTF-8), the wrap as its option (/w, /wNNN, or empty for none),
 // line marks, the model of new variables and the time of their comment.
-void vx_set(int mapping, int line_length, int line_marks, int new_model, int month, int day,
-            int year, int hour, int minute)
+// Returns the reason when the wrap is no sound option (there is then no
+// wrap), else "".
+const char *vx_set(int mapping, const char *wrap, int line_marks, int new_model, int month, int day,
+                   int year, int hour, int minute)
 {
     options = {};
     options.settings.mapping = static_cast<text_mapping>(mapping);
-    options.settings.line_length = std::clamp(line_length, -1, MAX_LINE_LENGTH);
     options.settings.line_marks = line_marks != 0;
     model = static_cast<calculator>(std::clamp(new_model, 0, 3));
     now = {month, day, year, hour, minute};
+    if (*wrap == '\0')
+        return "";
+    const char *reason = apply_option(wrap, options);
+    return reason != nullptr ? reason : "";
 }
 
 // Converts a file in the direction its first bytes tell: 1 a text made

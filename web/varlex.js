@@ -54,20 +54,15 @@
     }
   }
 
-  // The line length as /w gives it: 0 without wrapping, -1 for the
-  // default, else 1 to 1000; null when the width is out of range.
-  function lineLength(settings) {
-    if (!settings.wrap) return 0;
-    if (settings.width === '') return -1;
-    const width = Number(settings.width);
-    return Number.isInteger(width) && width >= 1 && width <= 1000 ? width : null;
-  }
-
-  // Hands the settings and the local time to the core.
-  function applySettings(settings, length) {
+  // Hands the settings and the local time to the core, the wrap as the
+  // /w or /wNNN option it is; the reason when that is no sound option, else ''.
+  function applySettings(settings) {
     const now = new Date();
-    core._vx_set(Number(settings.encoding), length, settings.marks ? 1 : 0, Number(settings.model),
-      now.getMonth() + 1, now.getDate(), now.getFullYear(), now.getHours(), now.getMinutes());
+    const wrap = settings.wrap ? '/w' + settings.width : '';
+    return withBytes(new Uint8Array(0), [wrap], (data, size, [wrapPointer]) =>
+      core.UTF8ToString(core._vx_set(Number(settings.encoding), wrapPointer, settings.marks ? 1 : 0,
+        Number(settings.model), now.getMonth() + 1, now.getDate(), now.getFullYear(),
+        now.getHours(), now.getMinutes())));
   }
 
   // Calls a core function with bytes (and strings) copied into its memory.
@@ -234,16 +229,15 @@
     const settings = readForm();
     const list = byId('results');
     list.replaceChildren();
-    const length = lineLength(settings);
-    if (length !== null) applySettings(settings, length);
+    const invalid = applySettings(settings);
     const timings = [];
     const texts = [];
     for (const [index, file] of files.entries()) {
       const item = element('li');
       item.append(element('p', 'file-name', file.name));
       list.append(item);
-      if (length === null) {
-        item.append(element('p', 'error', 'line length must be 1 to 1000'));
+      if (invalid !== '') {
+        item.append(element('p', 'error', invalid));
         continue;
       }
       if (file.error) {
@@ -271,13 +265,13 @@
     window.varlexTimings = timings;
     const button = byId('group');
     button.hidden = texts.length < 2;
-    button.onclick = () => downloadGroup(texts, settings, length);
+    button.onclick = () => downloadGroup(texts, settings);
     byId('status').textContent = files.length === 0 ? 'Ready.' : files.length + ' file(s) converted.';
   }
 
   // The texts as one group file for the model, in byte order of their names.
-  function downloadGroup(texts, settings, length) {
-    applySettings(settings, length);
+  function downloadGroup(texts, settings) {
+    applySettings(settings);
     const folder = folderOf(settings);
     const sorted = texts.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     core._vx_pack_begin();

@@ -342,6 +342,10 @@ def main():
         page.pick(work / 'short.89t')
         status, err = cli(varlex, work, ['short.89t', 'short.txt', '/u'])
         check(warnings_of(page.items()[0]) == [w for w in err.splitlines() if w], 'a cut variable warns')
+        page.settings(model='89', encoding='utf8', wrap=True, width='1001')
+        page.pick(work / 'notes.txt')
+        check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
+              ['line length must be 1 to 1000'], 'a width beyond 1000 is refused')
         page.settings(model='89', encoding='utf8')
         page.pick(work / 'notes.txt')
         page.rename('far too long')
