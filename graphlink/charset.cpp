@@ -337,10 +337,17 @@ constexpr char32_t CODE_POINT_LIMIT = 0x20000;
 constexpr std::size_t CODE_POINTS_PER_PAGE = 64;
 constexpr std::size_t PAGE_CAPACITY = 128;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
+// The reader's own index gives each two- and three-byte form its page
+// straight from its lead and second byte; the forms it must not take that
+// way (overlong ones, surrogates, the combining marks) get a page that
+// holds only SLOW_FORM, which sends them through the sequence rules.
+constexpr std::uint16_t SLOW_FORM = 0x200;
 struct code_point_table {
     std::array<std::uint8_t, CODE_POINT_LIMIT / CODE_POINTS_PER_PAGE> page_of{};
     std::array<std::array<std::uint16_t, CODE_POINTS_PER_PAGE>, PAGE_CAPACITY> pages{};
     std::size_t page_count = 1;
+    std::array<std::uint8_t, 32> page_of_two{};      // by the lead's low five bits
+    std::array<std::uint8_t, 1024> page_of_three{};  // by the lead's low four, the second's six
 };
 
 // The table, filled from the rules' lists from the last rule to the first,
@@ -375,6 +382,18 @@ constexpr code_point_table make_code_point_table()
     set(0x00A0, *look_alike(0x00A0));
     for (const auto &[c, byte] : CALC_INDEX)
         set(c, byte);
+
+    const auto slow = static_cast<std::uint8_t>(table.page_count++);
+    table.pages[slow].fill(SLOW_FORM);
+    for (std::size_t page = 0; page < table.page_of_two.size(); page++)
+        table.page_of_two[page] = table.page_of[page];
+    table.page_of_two[COMBINING_LEAD & 0x1F] = slow;
+    for (std::size_t page = 0; page < table.page_of_three.size(); page++) {
+        const bool overlong = page < 0x800 / CODE_POINTS_PER_PAGE;
+        const bool surrogate =
+            page >= 0xD800 / CODE_POINTS_PER_PAGE && page < 0xE000 / CODE_POINTS_PER_PAGE;
+        table.page_of_three[page] = overlong || surrogate ? slow : table.page_of[page];
+    }
     return table;
 }
 
@@ -416,11 +435,11 @@ constexpr bool takes_mark(std::uint8_t byte)
 // Converts in place, one character after another, and writes no more bytes
 // than it reads, so each character is read before anything overwrites it.
 // A run of ASCII that reads as itself goes eight bytes at a time; a
-// well-formed character of two or three bytes takes its table entry with no
-// search (the lead byte and the next one pick the page, the last one the
-// entry); the rest go through the sequence rules. The combining mark behind
-// an x or y turns the byte already written into 0x9A or 0x9B, so an x or y
-// at the end of a part waits for the next one.
+// well-formed character of two or three bytes that the calculator has takes
+// its table entry with no search (the lead byte and the next one pick the
+// page, the last one the entry); the rest go through the sequence rules.
+// The combining mark behind an x or y turns the byte already written into
+// 0x9A or 0x9B, so an x or y at the end of a part waits for the next one.
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
     if (reader.zero_byte)
@@ -434,115 +453,123 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     // runs of ASCII before them need only their high bits tested.
     const auto find = [&](std::uint8_t byte, std::size_t from, std::size_t to) {
         const void *found = from < to ? std::memchr(data + from, byte, to - from) : nullptr;
-        return found != nullptr
-                   ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(found) - data)
-                   : to;
+        return found != nullptr ? static_cast<const std::uint8_t *>(found) : data + to;
     };
-    const std::size_t zero_at = find(0, 0, end);
-    std::size_t odd_at = find(0x7F, 0, zero_at);
-    std::size_t in = 0;
-    std::size_t out = 0;
-    std::uint64_t unmapped = 0;
-    const auto take = [&](std::uint16_t entry, std::size_t length) {
-        data[out++] = static_cast<std::uint8_t>(entry);
-        unmapped += entry >> 8;
-        in += length;
-    };
+    const std::uint8_t *const stop = data + end;
+    // Where fewer than three bytes are left, which a character's table
+    // entry may take.
+    const std::uint8_t *const three_left = data + (end >= 3 ? end - 2 : 0);
+    const std::uint8_t *const zero = find(0, 0, end);
+    const std::uint8_t *odd = find(0x7F, 0, static_cast<std::size_t>(zero - data));
+    const std::uint8_t *in = data;
+    std::uint8_t *out = data;
+    constexpr std::uint8_t ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+    if (reader.offset == 0 && end >= 3 && std::memcmp(data, ORDER_MARK, 3) == 0)
+        in += 3;
     const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
-    while (in < end) {
-        if (in > odd_at)
-            odd_at = find(0x7F, in, zero_at);
-        // A run of ASCII: eight bytes at a time, then one. Eight bytes
-        // stored at out overwrite only bytes already read when all eight
-        // are taken or out is eight behind.
-        if (in + 8 <= odd_at) {
-            const std::uint64_t word = load_word(data + in);
-            const std::uint64_t high = word & HIGH_BITS;
-            if (high == 0) {
-                std::memcpy(data + out, &word, 8);
+    std::uint64_t unmapped = 0;
+    while (in < stop) {
+        const std::uint8_t lead = in[0];
+        if (lead < 0x80 && in < odd) {
+            // A run of ASCII, eight bytes at a time. The eight bytes stored
+            // at out overwrite no byte still to be read when out is eight
+            // behind, or when nothing has shrunk and they go where they were.
+            if (in + 8 > odd) {
+                *out++ = *in++;
+                continue;
+            }
+            for (;;) {
+                const std::uint64_t word = load_word(in);
+                const std::uint64_t high = word & HIGH_BITS;
+                const bool apart = in - out >= 8;
+                if (high != 0) {
+                    const auto plain = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+                    if (apart || in == out)
+                        std::memcpy(out, &word, 8);
+                    else
+                        std::memmove(out, in, plain);
+                    in += plain;
+                    out += plain;
+                    break;
+                }
+                if (apart || in == out)
+                    std::memcpy(out, &word, 8);
+                else
+                    std::memmove(out, in, 8);
                 in += 8;
                 out += 8;
-                // While nothing has shrunk the text stays where it is and is
-                // only looked at, 32 bytes at a time: a text of plain ASCII.
-                for (; out == in && in + 32 <= odd_at; in += 32, out += 32) {
-                    const std::uint8_t *const at = data + in;
-                    if (((load_word(at) | load_word(at + 8) | load_word(at + 16) |
-                          load_word(at + 24)) &
+                // While nothing has shrunk the text stays where it is and
+                // is only looked at, 32 bytes at a time: plain ASCII.
+                for (; out == in && in + 32 <= odd; in += 32, out += 32)
+                    if (((load_word(in) | load_word(in + 8) | load_word(in + 16) |
+                          load_word(in + 24)) &
                          HIGH_BITS) != 0)
                         break;
-                }
-                continue;
+                if (in + 8 > odd)
+                    break;
             }
-            const auto plain = static_cast<std::size_t>(std::countr_zero(high)) / 8;
-            if (in - out >= 8)
-                std::memcpy(data + out, &word, 8);
-            else if (out != in)
-                for (std::size_t i = 0; i < plain; i++)
-                    data[out + i] = data[in + i];
-            in += plain;
-            out += plain;
-        } else {
-            while (in < odd_at && data[in] < 0x80)
-                data[out++] = data[in++];
-            if (in == end)
-                break;
-        }
-
-        const std::uint8_t lead = data[in];
-        const std::size_t available = end - in;
-        if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && follows(data[in + 1])) {
-            const std::uint8_t last = data[in + 1];
-            if (lead == COMBINING_LEAD && (last == MACRON_LAST || last == OVERLINE_LAST) &&
-                in > 0 && takes_mark(data[in - 1]) && out > 0) {
-                // data[in - 1] is the input's x or y, written as itself just before.
-                data[out - 1] = data[in - 1] == 'x' ? 0x9A : 0x9B;
-                in += 2;
-                continue;
-            }
-            take(CODE_POINTS.pages[CODE_POINTS.page_of[lead & 0x1F]][last & 0x3F], 2);
-            continue;
-        }
-        if (lead >= 0xE0 && lead <= 0xEF && available >= 3 && continues(lead, 1, data[in + 1]) &&
-            follows(data[in + 2])) {
-            const std::size_t page = (lead & 0x0Fu) << 6 | (data[in + 1] & 0x3Fu);
-            if (page == BYTE_ORDER_MARK / CODE_POINTS_PER_PAGE &&
-                (data[in + 2] & 0x3F) == BYTE_ORDER_MARK % CODE_POINTS_PER_PAGE &&
-                reader.offset + in == 0) {
-                in += 3;
-                continue;
-            }
-            take(CODE_POINTS.pages[CODE_POINTS.page_of[page]][data[in + 2] & 0x3F], 3);
             continue;
         }
 
-        // The rest: the zero byte and 0x7F, four-byte characters and what
-        // is not well-formed.
-        const std::uint64_t at = reader.offset + in;
+        if (in < three_left && follows(in[1])) {
+            std::uint16_t entry = SLOW_FORM;
+            std::size_t length = 2;
+            if (static_cast<std::uint8_t>(lead - 0xC2) <= 0xDF - 0xC2) {
+                entry = CODE_POINTS.pages[CODE_POINTS.page_of_two[lead & 0x1F]][in[1] & 0x3F];
+            } else if ((lead & 0xF0) == 0xE0 && follows(in[2])) {
+                const std::size_t page = (lead & 0x0Fu) << 6 | (in[1] & 0x3Fu);
+                entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] & 0x3F];
+                length = 3;
+            }
+            if (entry <= 0xFF) {
+                *out++ = static_cast<std::uint8_t>(entry);
+                in += length;
+                continue;
+            }
+        }
+
+        // The rest: the zero byte and 0x7F, the characters the calculator
+        // lacks, the combining marks, four-byte characters and what is not
+        // well-formed.
+        const std::size_t available = static_cast<std::size_t>(stop - in);
+        if (lead == COMBINING_LEAD && available >= 2 &&
+            (in[1] == MACRON_LAST || in[1] == OVERLINE_LAST) && in > data && takes_mark(in[-1]) &&
+            out > data) {
+            // in[-1] is the input's x or y, written as itself just before.
+            out[-1] = in[-1] == 'x' ? 0x9A : 0x9B;
+            in += 2;
+            continue;
+        }
+        const std::uint64_t at = reader.offset + static_cast<std::size_t>(in - data);
         const std::size_t length = sequence_length(lead);
         std::size_t valid = 1;
-        while (valid < length && valid < available && continues(lead, valid, data[in + valid]))
+        while (valid < length && valid < available && continues(lead, valid, in[valid]))
             valid++;
         if (valid < length && valid == available && !final)
             break;  // the rest of the character may be in the next part
         if (length == 0 || valid < length) {
-            data[out++] = UNKNOWN;
+            *out++ = UNKNOWN;
             reader.invalid++;
             in += valid;
             continue;
         }
-        const char32_t c = decode_sequence(data + in, length);
+        const char32_t c = decode_sequence(in, length);
         in += length;
         if (c == 0) {
             reader.zero_byte = at;
             break;
         }
         bool lacking = false;
-        data[out++] = calc_byte_of(c, &lacking);
+        *out++ = calc_byte_of(c, &lacking);
         unmapped += lacking;
+        if (in > odd)
+            odd = find(0x7F, static_cast<std::size_t>(in - data),
+                       static_cast<std::size_t>(zero - data));
     }
     reader.unmapped += unmapped;
-    reader.offset += in;
-    return {out, in};
+    const auto taken = static_cast<std::size_t>(in - data);
+    reader.offset += taken;
+    return {static_cast<std::size_t>(out - data), taken};
 }
 
 namespace {
