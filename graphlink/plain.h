@@ -67,11 +67,17 @@ inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::
     return std::min(i, n);
 }
 
-// The number of blanks (0x20) at the start of in[0, n), eight at a time.
+// The number of blanks (0x20) at the start of in[0, n). Most runs are a
+// blank or two, so the first eight bytes are tested one by one; a longer
+// run goes on eight at a time.
 inline std::size_t count_leading_blanks(const std::uint8_t *in, std::size_t n)
 {
     constexpr std::uint64_t BLANKS = 0x2020202020202020u;
     std::size_t i = 0;
+    while (i < n && i < 8 && in[i] == 0x20)
+        i++;
+    if (i < 8)
+        return i;
     while (i + 8 <= n && load_word(in + i) == BLANKS)
         i += 8;
     while (i < n && in[i] == 0x20)
@@ -79,11 +85,15 @@ inline std::size_t count_leading_blanks(const std::uint8_t *in, std::size_t n)
     return i;
 }
 
-// The number of blanks (0x20) at the end of in[0, n), eight at a time.
+// The number of blanks (0x20) at the end of in[0, n), as above from the end.
 inline std::size_t count_trailing_blanks(const std::uint8_t *in, std::size_t n)
 {
     constexpr std::uint64_t BLANKS = 0x2020202020202020u;
     std::size_t i = 0;
+    while (i < n && i < 8 && in[n - i - 1] == 0x20)
+        i++;
+    if (i < 8)
+        return i;
     while (i + 8 <= n && load_word(in + n - i - 8) == BLANKS)
         i += 8;
     while (i < n && in[n - i - 1] == 0x20)
