@@ -423,6 +423,16 @@ namespace {
 
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
 
+// The high bit of each byte of a word (as loaded on a little-endian
+// machine) that a run of ASCII ends at: the zero byte, 0x7F, and every byte
+// from 0x80 on. Bytes above the first such one may be marked wrongly (by a
+// carry out of 0xFF or a borrow out of 0x00), never bytes below it.
+constexpr std::uint64_t beyond_ascii_run(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    return (word | (word + ONES) | ((word - ONES) & ~word)) & HIGH_BITS;
+}
+
 // An x or y followed by a combining macron or overline is one calculator
 // character, 0x9A or 0x9B.
 constexpr bool takes_mark(std::uint8_t byte)
@@ -449,18 +459,10 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         end--;
     else if (!final && end > 1 && data[end - 1] == COMBINING_LEAD && takes_mark(data[end - 2]))
         end -= 2;
-    // Zero bytes and 0x7F are rare and found ahead with memchr, so that the
-    // runs of ASCII before them need only their high bits tested.
-    const auto find = [&](std::uint8_t byte, std::size_t from, std::size_t to) {
-        const void *found = from < to ? std::memchr(data + from, byte, to - from) : nullptr;
-        return found != nullptr ? static_cast<const std::uint8_t *>(found) : data + to;
-    };
     const std::uint8_t *const stop = data + end;
     // Where fewer than three bytes are left, which a character's table
     // entry may take.
     const std::uint8_t *const three_left = data + (end >= 3 ? end - 2 : 0);
-    const std::uint8_t *const zero = find(0, 0, end);
-    const std::uint8_t *odd = find(0x7F, 0, static_cast<std::size_t>(zero - data));
     const std::uint8_t *in = data;
     std::uint8_t *out = data;
     constexpr std::uint8_t ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
@@ -470,17 +472,17 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     std::uint64_t unmapped = 0;
     while (in < stop) {
         const std::uint8_t lead = in[0];
-        if (lead < 0x80 && in < odd) {
+        if (static_cast<std::uint8_t>(lead - 1) < 0x7E) {
             // A run of ASCII, eight bytes at a time. The eight bytes stored
             // at out overwrite no byte still to be read when out is eight
             // behind, or when nothing has shrunk and they go where they were.
-            if (in + 8 > odd) {
+            if (in + 8 > stop) {
                 *out++ = *in++;
                 continue;
             }
             for (;;) {
                 const std::uint64_t word = load_word(in);
-                const std::uint64_t high = word & HIGH_BITS;
+                const std::uint64_t high = beyond_ascii_run(word);
                 const bool apart = in - out >= 8;
                 if (high != 0) {
                     const auto plain = static_cast<std::size_t>(std::countr_zero(high)) / 8;
@@ -500,12 +502,12 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
                 out += 8;
                 // While nothing has shrunk the text stays where it is and
                 // is only looked at, 32 bytes at a time: plain ASCII.
-                for (; out == in && in + 32 <= odd; in += 32, out += 32)
-                    if (((load_word(in) | load_word(in + 8) | load_word(in + 16) |
-                          load_word(in + 24)) &
-                         HIGH_BITS) != 0)
+                for (; out == in && in + 32 <= stop; in += 32, out += 32)
+                    if ((beyond_ascii_run(load_word(in)) | beyond_ascii_run(load_word(in + 8)) |
+                         beyond_ascii_run(load_word(in + 16)) |
+                         beyond_ascii_run(load_word(in + 24))) != 0)
                         break;
-                if (in + 8 > odd)
+                if (in + 8 > stop)
                     break;
             }
             continue;
@@ -562,9 +564,6 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         bool lacking = false;
         *out++ = calc_byte_of(c, &lacking);
         unmapped += lacking;
-        if (in > odd)
-            odd = find(0x7F, static_cast<std::size_t>(in - data),
-                       static_cast<std::size_t>(zero - data));
     }
     reader.unmapped += unmapped;
     const auto taken = static_cast<std::size_t>(in - data);
