@@ -1,8 +1,12 @@
 // Throughput of both conversions on 60 KB texts, with memcpy of the same
 // buffer beside them: the ratio to memcpy reads the same on any machine.
+// Usage: varlex_bench [benchmark options] [text files]
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,4 +212,23 @@ const bool registered = [] {
     return true;
 }();
 
-BENCHMARK_MAIN();
+// Texts named after the options are timed too, each made into a variable
+// with /u /w as encode_u_w/NAME: the web page's test holds its own figure
+// for the same text against this one.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; i++) {
+        std::ifstream file(argv[i], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
+        bytes text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        benchmark::RegisterBenchmark((std::string("encode_u_w/") + argv[i]).c_str(), encode,
+                                     std::move(text), conversion_settings{-1, text_mapping::utf8});
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

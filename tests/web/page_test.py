@@ -133,6 +133,16 @@ def cli(varlex, work, arguments):
     return run.returncode, run.stderr.decode('utf-8', 'replace')
 
 
+def native_ms(bench, text):
+    """The benchmark's time for making a text into a variable with /u /w, in ms."""
+    run = subprocess.run([bench, '--benchmark_filter=^encode_u_w/' + text.name + '$',
+                          '--benchmark_min_time=0.2', '--benchmark_format=json', text.name],
+                         cwd=text.parent, capture_output=True, check=True)
+    result = json.loads(run.stdout)['benchmarks'][0]
+    scale = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0}[result['time_unit']]
+    return result['real_time'] * scale
+
+
 def cli_options(encoding, wrap, width, marks, name, folder):
     options = {'utf8': ['/u'], 'cp437': ['/c'], 'none': []}[encoding]
     if wrap:
@@ -192,12 +202,15 @@ def main():
     parser.add_argument('--cli', required=True)
     parser.add_argument('--examples', required=True)
     parser.add_argument('--browser', default='chromium')
+    parser.add_argument('--bench', required=True, help='the native varlex_bench')
     args = parser.parse_args()
     site = pathlib.Path(args.site).resolve()
     varlex = str(pathlib.Path(args.cli).resolve())
-    if not os.access(varlex, os.X_OK):
-        print('the command-line varlex is not built:', varlex, file=sys.stderr)
-        return 1
+    bench = str(pathlib.Path(args.bench).resolve())
+    for program in (varlex, bench):
+        if not os.access(program, os.X_OK):
+            print('the native program is not built:', program, file=sys.stderr)
+            return 1
 
     sizes = {p.name: p.stat().st_size for p in site.iterdir()}
     print('site sizes:', json.dumps(sizes))
@@ -354,17 +367,26 @@ def main():
 
         # Speed: 60 KB texts converted as the page converts them (into the
         # module's memory and back), averaged over many runs, since a page
-        # has only a coarse clock.
+        # has only a coarse clock, against the benchmark's figure for the
+        # same text. Both move with the machine's load, so the two take
+        # turns and the best of three rounds of each counts.
         page.settings(model='92', encoding='utf8', wrap=True)
         for text in ('big.txt', 'symbols20.txt'):
             data = list((work / text).read_bytes())
-            ms = driver.execute_script(
-                'const bytes = new Uint8Array(arguments[0]); varlex.convert(bytes, "big.txt");'
-                'const start = performance.now();'
-                'for (let i = 0; i < 200; i++) varlex.convert(bytes, "big.txt");'
-                'return (performance.now() - start) / 200;', data)
-            print(f'{text} ({len(data)} bytes), /u /w, in the page: {ms * 1000:.0f} µs')
-            check(ms < 5, f'{text} converts in under 5 ms')
+            in_page = []
+            native = []
+            for _ in range(3):
+                in_page.append(driver.execute_script(
+                    'const bytes = new Uint8Array(arguments[0]); varlex.convert(bytes, "big.txt");'
+                    'const start = performance.now();'
+                    'for (let i = 0; i < 200; i++) varlex.convert(bytes, "big.txt");'
+                    'return (performance.now() - start) / 200;', data))
+                native.append(native_ms(bench, work / text))
+            ratio = min(in_page) / min(native)
+            print(f'{text} ({len(data)} bytes), /u /w: {min(in_page) * 1000:.0f} µs in the page, '
+                  f'{min(native) * 1000:.0f} µs native, {ratio:.2f} times')
+            check(min(in_page) < 5, f'{text} converts in under 5 ms')
+            check(ratio <= 2, f'{text} converts in at most twice the native time')
 
         # The settings survive a reload.
         page.settings(model='v200', encoding='cp437', wrap=True, width='42', marks=True, folder='work')
