@@ -471,35 +471,24 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
     std::uint64_t unmapped = 0;
     while (in < stop) {
-        const std::uint8_t lead = in[0];
-        if (static_cast<std::uint8_t>(lead - 1) < 0x7E) {
-            // A run of ASCII, eight bytes at a time. The eight bytes stored
-            // at out overwrite no byte still to be read when out is eight
-            // behind, or when nothing has shrunk and they go where they were.
-            if (in + 8 > stop) {
-                *out++ = *in++;
-                continue;
-            }
-            for (;;) {
-                const std::uint64_t word = load_word(in);
-                const std::uint64_t high = beyond_ascii_run(word);
-                const bool apart = in - out >= 8;
-                if (high != 0) {
-                    const auto plain = static_cast<std::size_t>(std::countr_zero(high)) / 8;
-                    if (apart || in == out)
-                        std::memcpy(out, &word, 8);
-                    else
-                        std::memmove(out, in, plain);
-                    in += plain;
-                    out += plain;
-                    break;
-                }
-                if (apart || in == out)
-                    std::memcpy(out, &word, 8);
-                else
-                    std::memmove(out, in, 8);
-                in += 8;
-                out += 8;
+        // A run of ASCII, eight bytes at a time, taken before every other
+        // character whether there is one or not, which leaves the loop no
+        // branch on what kind of character comes next. The eight bytes
+        // stored at out overwrite no byte still to be read when out is
+        // eight behind, or when nothing has shrunk and they go where they
+        // were.
+        if (in + 8 <= stop) {
+            const std::uint64_t word = load_word(in);
+            const std::uint64_t ends = beyond_ascii_run(word);
+            const std::size_t plain =
+                ends == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+            if (in - out >= 8 || in == out)
+                std::memcpy(out, &word, 8);
+            else
+                std::memmove(out, in, plain);
+            in += plain;
+            out += plain;
+            if (ends == 0) {
                 // While nothing has shrunk the text stays where it is and
                 // is only looked at, 32 bytes at a time: plain ASCII.
                 for (; out == in && in + 32 <= stop; in += 32, out += 32)
@@ -507,12 +496,14 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
                          beyond_ascii_run(load_word(in + 16)) |
                          beyond_ascii_run(load_word(in + 24))) != 0)
                         break;
-                if (in + 8 > stop)
-                    break;
+                continue;
             }
+        } else if (static_cast<std::uint8_t>(in[0] - 1) < 0x7E) {
+            *out++ = *in++;
             continue;
         }
 
+        const std::uint8_t lead = in[0];
         if (in < three_left && follows(in[1])) {
             std::uint16_t entry = SLOW_FORM;
             std::size_t length = 2;
