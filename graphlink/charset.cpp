@@ -121,7 +121,6 @@ constexpr std::array<char32_t, 256> calc_to_unicode = {
 
 namespace {
 
-constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
 constexpr std::uint8_t UNKNOWN = '?';
 // The combining macron and overline, U+0304 and U+0305, are CC 84 and CC 85
 // in UTF-8.
@@ -465,8 +464,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
     const std::uint8_t *const three_left = data + (end >= 3 ? end - 2 : 0);
     const std::uint8_t *in = data;
     std::uint8_t *out = data;
-    constexpr std::uint8_t ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
-    if (reader.offset == 0 && end >= 3 && std::memcmp(data, ORDER_MARK, 3) == 0)
+    if (reader.offset == 0 && end >= 3 && std::memcmp(data, UTF8_BYTE_ORDER_MARK, 3) == 0)
         in += 3;
     const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
     std::uint64_t unmapped = 0;

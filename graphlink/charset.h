@@ -60,6 +60,9 @@ extern const text_table calc_to_utf8;
 // otherwise '?', and then *unmapped is set.
 std::uint8_t calc_byte_of(char32_t code_point, bool *unmapped);
 
+// U+FEFF in UTF-8, which a UTF-8 text may begin with.
+inline constexpr std::uint8_t UTF8_BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
 // UTF-8 text read in parts, as calculator bytes.
 struct utf8_reader {
     std::uint64_t offset = 0;                // input offset of the next byte to convert

@@ -396,7 +396,6 @@ void encode_window(encode_stream &stream, bool text_ended)
 // its first line, and its zero byte ends the lines.
 std::size_t take_marks(line_mark_queue &queue, std::uint8_t *bytes, std::size_t count, bool utf8)
 {
-    constexpr std::uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
     std::size_t kept = 0;
     std::size_t i = 0;
     for (; i < count; i++) {
@@ -404,7 +403,7 @@ std::size_t take_marks(line_mark_queue &queue, std::uint8_t *bytes, std::size_t 
         if (utf8 && byte == 0)
             break;
         if (utf8 && queue.order_mark_seen < 3) {
-            if (byte == BYTE_ORDER_MARK[queue.order_mark_seen]) {
+            if (byte == UTF8_BYTE_ORDER_MARK[queue.order_mark_seen]) {
                 queue.order_mark_seen++;
                 bytes[kept++] = byte;
                 continue;
