@@ -299,6 +299,17 @@ std::size_t sequence_length(std::uint8_t lead)
     return 0;
 }
 
+// How many of the `available` bytes at `in` are the sequence of `length`
+// bytes that in[0] opens, or its start, as far as they are well-formed: at
+// least 1, and `length` when the sequence is whole.
+std::size_t well_formed_bytes(const std::uint8_t *in, std::size_t available, std::size_t length)
+{
+    std::size_t valid = 1;
+    while (valid < length && valid < available && continues(in[0], valid, in[valid]))
+        valid++;
+    return valid;
+}
+
 // The code point of a well-formed sequence of `length` bytes.
 char32_t decode_sequence(const std::uint8_t *sequence, std::size_t length)
 {
@@ -533,9 +544,7 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         }
         const std::uint64_t at = reader.offset + static_cast<std::size_t>(in - data);
         const std::size_t length = sequence_length(lead);
-        std::size_t valid = 1;
-        while (valid < length && valid < available && continues(lead, valid, in[valid]))
-            valid++;
+        const std::size_t valid = well_formed_bytes(in, available, length);
         if (valid < length && valid == available && !final)
             break;  // the rest of the character may be in the next part
         if (length == 0 || valid < length) {
@@ -567,9 +576,7 @@ namespace {
 std::size_t sequence_at(const std::uint8_t *in, std::size_t available, bool &cut)
 {
     const std::size_t length = sequence_length(in[0]);
-    std::size_t valid = 1;
-    while (valid < length && valid < available && continues(in[0], valid, in[valid]))
-        valid++;
+    const std::size_t valid = well_formed_bytes(in, available, length);
     cut = valid < length && valid == available;
     return length != 0 && (valid == length || cut) ? valid : 0;
 }
