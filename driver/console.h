@@ -3,14 +3,6 @@
 // standard output, or to standard error when the output is standard output.
 #pragma once
 
-#include <string_view>
-
-// The length of a text for printf's %.*s.
-inline int printed(std::string_view text)
-{
-    return static_cast<int>(text.size());
-}
-
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on the
 // null device, so that no file the run opens takes its place.
 void open_standard_streams();

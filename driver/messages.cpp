@@ -22,11 +22,6 @@ __attribute__((format(printf, 1, 2))) std::string format(const char *format, ...
     return text;
 }
 
-int printed(std::string_view text)
-{
-    return static_cast<int>(text.size());
-}
-
 // The name warning, for a variable's name or folder that the calculator
 // would refuse, shown as the run writes calculator text.
 std::string name_warning(const name_field &name, const conversion_settings &settings,

@@ -11,6 +11,12 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 
+// The length of a text for printf's %.*s.
+inline int printed(std::string_view text)
+{
+    return static_cast<int>(text.size());
+}
+
 // The warnings of a text made into the labelled variable, in the order
 // they are given, each line ended by "\n".
 std::string encoding_warnings(const encode_result &result, const variable_label &label,
