@@ -406,12 +406,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     }
     if (entry_count(header) > MAX_ENTRIES)
         fatal("\n%s\n\n", group_too_big_error().c_str());
-    std::uint64_t offset = header_size(entry_count(header));
-    for (variable_entry &variable : header.variables) {
-        variable.block_offset = static_cast<std::uint32_t>(offset);
-        offset += variable.block_size;
-    }
-    header.file_length = static_cast<std::uint32_t>(offset);
+    const std::uint32_t file_length = place_blocks(header);
     std::vector<std::uint8_t> header_bytes(header_size(entry_count(header)));
     write_header(header, header_bytes);
 
@@ -430,5 +425,5 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     progress("done.\n");
     progress("%llu %.*s Text Variables in a group of %llu bytes.\n",
              static_cast<unsigned long long>(texts.size()), printed(calc.name), calc.name.data(),
-             static_cast<unsigned long long>(offset));
+             static_cast<unsigned long long>(file_length));
 }

@@ -66,6 +66,17 @@ std::size_t entry_count(const graph_link_header &header)
     return count;
 }
 
+std::uint32_t place_blocks(graph_link_header &header)
+{
+    std::uint64_t offset = header_size(entry_count(header));
+    for (variable_entry &variable : header.variables) {
+        variable.block_offset = static_cast<std::uint32_t>(offset);
+        offset += variable.block_size;
+    }
+    header.file_length = static_cast<std::uint32_t>(offset);
+    return header.file_length;
+}
+
 namespace {
 
 // One entry of the table: offset (4), name (8), type (1), then two bytes

@@ -164,6 +164,10 @@ constexpr std::size_t header_size(std::size_t entries)
 // folder entry for each run of variables of one folder.
 std::size_t entry_count(const graph_link_header &header);
 
+// Gives each variable its block's offset, the blocks in order right behind
+// the header, and the file its length, which it returns.
+std::uint32_t place_blocks(graph_link_header &header);
+
 // Writes the header: header_size(entry_count(header)) bytes.
 void write_header(const graph_link_header &header, std::span<std::uint8_t> out);
 

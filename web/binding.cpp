@@ -287,12 +287,7 @@ int vx_pack_end()
         result.error = group_too_big_error();
         return 0;
     }
-    std::uint64_t offset = header_size(entry_count(group));
-    for (variable_entry &variable : group.variables) {
-        variable.block_offset = static_cast<std::uint32_t>(offset);
-        offset += variable.block_size;
-    }
-    group.file_length = static_cast<std::uint32_t>(offset);
+    place_blocks(group);
     result.output.assign(header_size(entry_count(group)), 0);
     write_header(group, result.output);
     result.output.insert(result.output.end(), group_blocks.begin(), group_blocks.end());
