@@ -389,11 +389,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
 
     // Every file is encoded once before the output is made, so that any
     // failure leaves it alone and the header knows each block's size.
-    graph_link_header header;
-    header.model = model;
-    header.group = true;
-    const std::string comment = converted_comment(read_clock());
-    std::copy_n(comment.begin(), COMMENT_SIZE, header.comment.begin());
+    graph_link_header header = start_group(model, read_clock());
     for (const packed_text &text : texts) {
         encode_stream stream;
         variable_entry variable;

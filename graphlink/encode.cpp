@@ -293,6 +293,16 @@ std::string converted_comment(const local_time &now)
     return comment;
 }
 
+graph_link_header start_group(calculator model, const local_time &now)
+{
+    graph_link_header header;
+    header.model = model;
+    header.group = true;
+    const std::string comment = converted_comment(now);
+    std::copy_n(comment.begin(), COMMENT_SIZE, header.comment.begin());
+    return header;
+}
+
 namespace {
 
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone

@@ -75,6 +75,10 @@ struct encode_result {
 // The 40-character comment that dates the file.
 std::string converted_comment(const local_time &now);
 
+// The header of a new group of the model's variables, dated now, with no
+// variable yet.
+graph_link_header start_group(calculator model, const local_time &now);
+
 // A stream at the text's first byte. Throws std::bad_alloc.
 encode_stream start_encoding(const conversion_settings &settings);
 

@@ -248,11 +248,7 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
 // Starts a group of the model's texts.
 void vx_pack_begin()
 {
-    group = {};
-    group.model = model;
-    group.group = true;
-    const std::string comment = converted_comment(now);
-    std::copy_n(comment.begin(), COMMENT_SIZE, group.comment.begin());
+    group = start_group(model, now);
     group_blocks.clear();
     result = {};
 }
