@@ -291,6 +291,15 @@ int vx_pack_end()
     return 1;
 }
 
+// The extension of the model's variable files (group 0) or group files
+// (group 1), as the command line names them. The spellings are literals,
+// so each ends in a zero byte.
+const char *vx_extension(int group)
+{
+    const model_spelling &spelling = MODEL_SPELLINGS[static_cast<std::size_t>(model)];
+    return (group != 0 ? spelling.group_extension : spelling.extension).data();
+}
+
 const std::uint8_t *vx_output()
 {
     return result.output.data();

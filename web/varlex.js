@@ -7,8 +7,8 @@
 
 (function () {
   const STORE = 'varlex-settings';
-  const EXTENSIONS = ['.92t', '.89t', '.9xt', '.v2t'];
-  const GROUP_EXTENSIONS = ['.92g', '.89g', '.9xg', '.v2g'];
+  // The type byte of a text variable in a group's list (the core's TEXT_TYPE).
+  const TEXT_TYPE = 0x0b;
   const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
   const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'folder'];
   const byId = (id) => document.getElementById(id);
@@ -103,6 +103,12 @@
         core._vx_convert(data, size, namePointer, typed ? 1 : 0, folderPointer));
   }
 
+  // The extension of the model's files (0) or groups (1), as the command
+  // line names them, for the model handed over last.
+  function extension(group) {
+    return core.UTF8ToString(core._vx_extension(group));
+  }
+
   // The result the core holds from its last conversion.
   function lastResult() {
     const at = core._vx_output();
@@ -172,12 +178,13 @@
     detail.setAttribute('aria-live', 'polite');
     result.entries.forEach((line, index) => {
       const [folder, name, type, size] = line.split('\t');
+      const isText = Number(type) === TEXT_TYPE;
       const row = element('tr');
       row.append(element('td', '', folder), element('td', '', name));
-      row.append(element('td', '', Number(type) === 11 ? 'text' : '0x' + Number(type).toString(16)));
+      row.append(element('td', '', isText ? 'text' : '0x' + Number(type).toString(16)));
       row.append(element('td', '', size));
       const cell = element('td');
-      if (Number(type) === 11) {
+      if (isText) {
         const open = element('button', '', 'Preview ' + folder + '\\' + name);
         open.type = 'button';
         open.addEventListener('click', () => {
@@ -230,7 +237,6 @@
     const list = byId('results');
     list.replaceChildren();
     const invalid = applySettings(settings);
-    const timings = [];
     const texts = [];
     for (const [index, file] of files.entries()) {
       const item = element('li');
@@ -245,15 +251,13 @@
         continue;
       }
       const { typed, name } = variableName(file);
-      const started = performance.now();
       const kind = convert(file.bytes, name, typed, folderOf(settings));
-      timings.push({ name: file.name, ms: performance.now() - started });
       const result = lastResult();
       showMessages(item, result);
       if (kind === 1 || (kind === 0 && typed)) item.append(nameField(file, index));
       if (kind === 1) {
         texts.push(file);
-        item.append(downloadLink(result.output, stem(file.name) + EXTENSIONS[Number(settings.model)]));
+        item.append(downloadLink(result.output, stem(file.name) + extension(0)));
         item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
       } else if (kind === 2) {
         item.append(downloadLink(result.output, stem(file.name) + '.txt'));
@@ -262,7 +266,6 @@
         showGroup(item, file, result);
       }
     }
-    window.varlexTimings = timings;
     const button = byId('group');
     button.hidden = texts.length < 2;
     button.onclick = () => downloadGroup(texts, settings);
@@ -290,7 +293,7 @@
     showMessages(item, result);
     byId('results').append(item);
     if (sound) {
-      const link = downloadLink(result.output, 'group' + GROUP_EXTENSIONS[Number(settings.model)]);
+      const link = downloadLink(result.output, 'group' + extension(1));
       item.append(link);
       link.click();
     }
