@@ -234,10 +234,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
 // word; when the run ends the line, or the word does not fit, the position
 // moves past the run (and past the line end) so that it is dropped. When it
 // says no break for a blank or tab, the whole run and the word after it fit.
-
-// A line end is never broken in front of: it ends the line itself. When the
-// test says no break for a blank or tab, the whole run and the word after it
-// fit on the line.
+// A line end is never broken in front of: it ends the line itself.
 bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &walk)
 {
     if (line_length == 0)
