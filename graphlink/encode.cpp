@@ -139,21 +139,22 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     else
         length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
-    // Without /c every byte from the blank up stays as it is.
+    // Without /c every byte from the blank up stays as it is. With it, a
+    // word of eight bytes that holds a byte the table maps goes through the
+    // table byte by byte, all of it, with no test on where its plain bytes
+    // end, which text that mixes the two would mispredict.
     std::size_t i = 0;
     if (!convert_charset)
         i = copy_plain_ascii<0xFF>(in, length, text.size() - start, copy_to);
-    // A word of eight bytes that holds a byte the table maps goes through
-    // the table byte by byte, all of it, with no test on where its plain
-    // bytes end, which text that mixes the two would mispredict.
-    while (i < length) {
-        i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
-        const std::size_t word_end = std::min(i + 8, length);
-        for (; i < word_end && in[i] >= BLANK; i++)
-            copy_to[i] = convert_charset ? text_to_calc[in[i]] : in[i];
-        if (i < word_end || i == length)
-            break;
-    }
+    else
+        while (i < length) {
+            i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
+            const std::size_t word_end = std::min(i + 8, length);
+            for (; i < word_end && in[i] >= BLANK; i++)
+                copy_to[i] = text_to_calc[in[i]];
+            if (i < word_end || i == length)
+                break;
+        }
     const std::size_t stopped = start + i;
     const auto keep = [&](std::size_t upto) {
         out = copy_to + (upto - start);
