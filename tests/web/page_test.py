@@ -368,14 +368,15 @@ def main():
         # Speed: 60 KB texts converted as the page converts them (into the
         # module's memory and back), averaged over many runs, since a page
         # has only a coarse clock, against the benchmark's figure for the
-        # same text. Both move with the machine's load, so the two take
-        # turns and the best of three rounds of each counts.
+        # same text. Both move with the machine's load (on a shared machine
+        # a round of the page can take twice as long as the next), so the
+        # two take turns and the best of seven rounds of each counts.
         page.settings(model='92', encoding='utf8', wrap=True)
         for text in ('big.txt', 'symbols20.txt'):
             data = list((work / text).read_bytes())
             in_page = []
             native = []
-            for _ in range(3):
+            for _ in range(7):
                 in_page.append(driver.execute_script(
                     'const bytes = new Uint8Array(arguments[0]); varlex.convert(bytes, "big.txt");'
                     'const start = performance.now();'
