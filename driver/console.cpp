@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include "session/messages.h"
+
 namespace {
 
 std::FILE *console = stdout;
@@ -23,6 +25,8 @@ bool quiet = false;
 bool line_open = false;
 // The cause of the first console text that could not be written, or 0.
 int console_error = 0;
+// The standard descriptors that were closed as the run started.
+bool closed[3] = {};
 
 // Remembers the cause of a failed console write (a negative result).
 void note(int result)
@@ -93,10 +97,19 @@ __attribute__((format(printf, 1, 0))) void vreport(const char *format, std::va_l
 void open_standard_streams()
 {
 #ifndef _WIN32
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        closed[fd] = true;
+        if (open("/dev/null", O_RDWR) != fd)
             _exit(EXIT_FAILURE);
+    }
 #endif
+}
+
+bool closed_at_start(int fd)
+{
+    return fd >= 0 && fd <= 2 && closed[fd];
 }
 
 void console_to_standard_error()
@@ -175,9 +188,10 @@ void read_failed()
     fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
 }
 
-void write_failed()
+void write_failed(const char *name)
 {
-    fatal("\nCan't write output file : %s\n\n", std::strerror(errno));
+    const int error = errno;
+    fatal("\nCan't write output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
 }
 
 void no_memory_to_load()

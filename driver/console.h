@@ -7,6 +7,10 @@
 // null device, so that no file the run opens takes its place.
 void open_standard_streams();
 
+// True when the standard descriptor was closed as the run started (it is
+// the null device now): - does not name it.
+bool closed_at_start(int fd);
+
 // Sends what would go to standard output to standard error from now on.
 void console_to_standard_error();
 
@@ -36,6 +40,6 @@ __attribute__((format(printf, 1, 2))) void warn(const char *format, ...);
 
 // The errors that several steps of a run can meet; errno tells the cause.
 [[noreturn]] void read_failed();
-[[noreturn]] void write_failed();
+[[noreturn]] void write_failed(const char *name);
 [[noreturn]] void no_memory_to_load();
 [[noreturn]] void no_memory_to_store();

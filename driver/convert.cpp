@@ -1,7 +1,5 @@
 #include "convert.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,18 +7,14 @@
 #include <new>
 #include <string>
 
-#ifdef _WIN32
-#include <direct.h>
-
-#include "wide.h"
-#endif
-
 #include "console.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/names.h"
-#include "messages.h"
 #include "output.h"
+#include "session/file_names.h"
+#include "session/group.h"
+#include "session/messages.h"
 
 namespace {
 
@@ -154,27 +148,21 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 
 namespace {
 
-// A name as a file name: the bytes that a file name cannot hold (controls,
-// / \ : * ? " < > |) become _, and so does a name of dots only, which would
-// step out of the output's folder.
-std::string file_name_of(const name_field &name, const conversion_settings &settings)
-{
-    std::string text = name_text(name, settings);
-    for (char &c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c))
-            c = '_';
-    if (text.find_first_not_of('.') == std::string::npos)
-        text.assign(std::max<std::size_t>(text.size(), 1), '_');
-    return text;
-}
-
-bool make_folder(const std::string &name)
+bool is_separator(char c)
 {
 #ifdef _WIN32
-    return _wmkdir(to_wide(name).c_str()) == 0 || errno == EEXIST;
+    return c == '/' || c == '\\';
 #else
-    return mkdir(name.c_str(), 0777) == 0 || errno == EEXIST;
+    return c == '/';
 #endif
+}
+
+// The folder's name without the separators it ends in (a lone "/" kept).
+std::string without_last_separators(std::string name)
+{
+    while (name.size() > 1 && is_separator(name.back()))
+        name.pop_back();
+    return name;
 }
 
 // The variables that the run converts, in the order their blocks stand in
@@ -183,11 +171,10 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
                                          const run_options &options, bool to_folder)
 {
     const conversion_settings &settings = options.settings;
+    std::vector<variable_entry> texts = text_variables(header);
+    if (!header.group)
+        return texts;
     warn_all(skipped_warning(header.variables, settings));
-    std::vector<variable_entry> texts;
-    for (const variable_entry &v : header.variables)
-        if (v.type == TEXT_TYPE)
-            texts.push_back(v);
     if (texts.empty())
         fatal("\n%s\n\n", NO_TEXT_ERROR);
 
@@ -216,8 +203,9 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
     return texts;
 }
 
-// Reads and drops the input's bytes up to the file offset `to`.
-void skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
+// Reads and drops the input's bytes up to the file offset `to`; false when
+// the input ends before it.
+bool skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
              std::vector<std::uint8_t> &scratch)
 {
     while (offset < to && !input.ended) {
@@ -225,6 +213,7 @@ void skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
             static_cast<std::size_t>(std::min<std::uint64_t>(to - offset, scratch.size()));
         offset += read_input(input, {scratch.data(), want});
     }
+    return offset >= to;
 }
 
 // Decodes one variable's block, read from the input, as the single-variable
@@ -237,58 +226,72 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
                  " in " + full_name(variable, settings));
 }
 
+// The file a variable goes to below the output folder: FOLDER/NAME.txt, by
+// the file-name rule, its folder made where it is missing.
+std::string member_file(const std::string &output_folder, const variable_entry &variable,
+                        const conversion_settings &settings, std::vector<name_field> &folders_made)
+{
+    const std::string folder = output_folder + "/" + file_name_of(variable.folder, settings);
+    if (std::find(folders_made.begin(), folders_made.end(), variable.folder) ==
+        folders_made.end()) {
+        make_output_folder(folder);
+        folders_made.push_back(variable.folder);
+    }
+    return folder + "/" + file_name_of(variable.name, settings) + ".txt";
+}
+
 }  // namespace
 
 bool names_folder(const char *name)
 {
     const std::string_view text = name;
-#ifdef _WIN32
-    const bool separator = !text.empty() && (text.back() == '/' || text.back() == '\\');
-#else
-    const bool separator = !text.empty() && text.back() == '/';
-#endif
-    return separator || is_folder(name);
+    return (!text.empty() && is_separator(text.back())) || is_folder(name);
 }
 
-void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header_bytes,
-                  const run_options &options, calculator model, const char *output_name,
-                  bool to_standard_output)
+void unpack_group(input_stream &input, byte_span head, const graph_link_header &header,
+                  const run_options &options, const char *output_name, bool to_standard_output)
 {
-    const calculator_model &calc = model_of(model);
+    const calculator_model &calc = model_of(header.model);
     const conversion_settings &settings = options.settings;
-    progress("Converting: %.*s --> TXT ...", printed(calc.group_kind), calc.group_kind.data());
-    const graph_link_header header = read_header(header_bytes, model);
+    const std::string_view kind = header.group ? calc.group_kind : calc.file_kind;
+    progress("Converting: %.*s --> TXT ...", printed(kind), kind.data());
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
-    if (texts.front().block_offset < header_bytes.size())
-        fatal("\n%s\n\n", OVERLAPS_HEADER_ERROR);
-    for (std::size_t i = 1; i < texts.size(); i++)
-        if (texts[i].block_offset <
-            std::uint64_t{texts[i - 1].block_offset} + texts[i - 1].block_size)
-            fatal("\nThe file's variables overlap.\n\n");
 
-    std::string folder = output_name;
-    if (to_folder && (folder.back() != '/' && folder.back() != '\\'))
-        folder += '/';
-    if (to_folder && !make_folder(folder))
-        fatal("\nCan't create output file `%s' : %s\n\n", folder.c_str(), std::strerror(errno));
+    std::string output_folder = without_last_separators(output_name);
+    if (to_folder)
+        make_output_folder(output_folder);
+    if (output_folder == "/")
+        output_folder.clear();
+    std::vector<name_field> folders_made;
+    if (!header.group) {
+        // A single-variable file, into a folder: the whole file, as it is
+        // read into a file.
+        const std::string file = member_file(output_folder, texts.front(), settings, folders_made);
+        create_output(file.c_str(), is_input_file(input, file.c_str()), false);
+        std::uint64_t taken = 0;
+        decode_input(input, head, UINT64_MAX, taken, settings, calc, "");
+        commit_output(input);
+        progress(" done.\n");
+        return;
+    }
     std::vector<std::uint8_t> scratch(STREAM_PART);
-    std::uint64_t offset = header_bytes.size();
-    for (const variable_entry &variable : texts) {
-        skip_to(input, offset, variable.block_offset, scratch);
-        std::string name = output_name;
-        if (to_folder) {
-            name = folder + file_name_of(variable.folder, settings);
-            if (!make_folder(name))
-                fatal("\nCan't create output file `%s' : %s\n\n", name.c_str(),
-                      std::strerror(errno));
-            name += '/';
-            name += file_name_of(variable.name, settings);
-            name += ".txt";
+    std::uint64_t offset = head.size();
+    for (std::size_t i = 0; i < texts.size(); i++) {
+        const variable_entry &variable = texts[i];
+        if (!skip_to(input, offset, variable.block_offset, scratch))
+            fatal("\n%s\n\n", past_the_end_error(variable, settings).c_str());
+        if (!to_folder) {
+            create_output(output_name, is_input_file(input, output_name), to_standard_output);
+        } else {
+            const std::string file = member_file(output_folder, variable, settings, folders_made);
+            if (const int same = create_member_output(file.c_str()); same >= 0)
+                fatal("\n%s\n\n",
+                      same_file_error(full_name(texts[static_cast<std::size_t>(same)], settings),
+                                      full_name(variable, settings), file)
+                          .c_str());
         }
-        create_output(name.c_str(), is_input_file(input, name.c_str()),
-                      to_standard_output && !to_folder);
-        unpack_variable(input, offset, variable, settings, model);
+        unpack_variable(input, offset, variable, settings, header.model);
         close_output();
     }
     skip_to(input, offset, UINT64_MAX, scratch);
@@ -312,45 +315,108 @@ bool is_text_file_name(std::string_view name)
     return name.size() > 4 && ends_with_ignoring_case(name, ".txt");
 }
 
-// The regular .txt files of the folder, in byte order of their names, each
-// in the calculator folder `folder`, appended to texts.
-void add_texts(const std::string &folder, const name_field &calculator_folder,
-               const run_options &options, calculator model, std::vector<packed_text> &texts)
+// Why an entry of the folder to pack is left out.
+const char *why_left_out(entry_kind kind)
 {
-    std::vector<std::string> names;
-    for (const folder_entry &entry : list_folder(folder))
-        if (entry.is_file && is_text_file_name(entry.name))
-            names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
-        packed_text text;
-        text.path = folder + "/" + name;
-        text.label.model = model;
-        text.label.folder = calculator_folder;
-        text.label.name = name_from_text(variable_stem(name), options.settings);
-        texts.push_back(text);
+    switch (kind) {
+    case entry_kind::folder:
+        return "a folder inside a subfolder";
+    case entry_kind::folder_link:
+        return "a link to a folder";
+    case entry_kind::fifo:
+        return "a FIFO";
+    case entry_kind::device:
+        return "a device";
+    case entry_kind::socket:
+        return "a socket";
+    case entry_kind::dangling_link:
+        return "a link to nothing";
+    case entry_kind::link_loop:
+        return "a loop of links";
+    default:
+        return "cannot be read";
     }
 }
 
-// The folder's texts for a group: its own in folder main, then those of
-// each subfolder in byte order, in a calculator folder of the subfolder's
-// name (subfolders whose names map alike share one).
+// The entries of a folder, in byte order of their names.
+std::vector<folder_entry> sorted_entries(const std::string &folder)
+{
+    std::vector<folder_entry> entries = list_folder(folder);
+    std::sort(entries.begin(), entries.end(),
+              [](const folder_entry &a, const folder_entry &b) { return a.name < b.name; });
+    return entries;
+}
+
+// What a folder to pack holds: its texts, the subfolders of its first
+// level, and the entries left out with why.
+struct folder_contents {
+    std::vector<packed_text> texts;
+    std::vector<std::string> subfolders;
+    std::vector<std::pair<std::string, std::string>> left_out;
+};
+
+// Adds the folder's .txt files, in byte order of their names, as variables
+// of the calculator folder; a subfolder is kept where the folder is the
+// first level, left out below it, as is anything but a file.
+void add_entries(const std::string &folder, const name_field &calculator_folder, bool first_level,
+                 const run_options &options, calculator model, folder_contents &contents)
+{
+    for (const folder_entry &entry : sorted_entries(folder)) {
+        const std::string path = folder + "/" + entry.name;
+        if (entry.kind == entry_kind::folder && first_level) {
+            contents.subfolders.push_back(entry.name);
+        } else if (entry.kind != entry_kind::file) {
+            contents.left_out.emplace_back(path, why_left_out(entry.kind));
+        } else if (is_text_file_name(entry.name)) {
+            packed_text text;
+            text.path = path;
+            text.label.model = model;
+            text.label.folder = calculator_folder;
+            text.label.name = name_of_file(packed_stem(entry.name), options.settings);
+            contents.texts.push_back(text);
+        }
+    }
+}
+
+// The folder's texts for a group: its own in folder main (or /f's), then
+// those of each subfolder in byte order, in a calculator folder of the
+// subfolder's name (the first folder's too, where they are alike). Two
+// subfolders of one calculator folder, or two files of one variable, end
+// the run before anything is written.
 std::vector<packed_text> texts_of_folder(const char *folder_name, const run_options &options,
                                          calculator model)
 {
-    std::string folder = folder_name;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    std::vector<packed_text> texts;
-    add_texts(folder, MAIN_FOLDER, options, model, texts);
-    std::vector<std::string> subfolders;
-    for (const folder_entry &entry : list_folder(folder))
-        if (entry.is_folder)
-            subfolders.push_back(entry.name);
-    std::sort(subfolders.begin(), subfolders.end());
-    for (const std::string &subfolder : subfolders)
-        add_texts(folder + "/" + subfolder, name_from_text(subfolder, options.settings), options,
-                  model, texts);
+    const conversion_settings &settings = options.settings;
+    const std::string folder = without_last_separators(folder_name);
+    const name_field first_folder =
+        options.folder_option.empty() ? MAIN_FOLDER : option_name(options.folder_option, settings);
+    folder_contents contents;
+    add_entries(folder, first_folder, true, options, model, contents);
+    std::vector<std::pair<name_field, std::string>> subfolders;
+    for (const std::string &subfolder : std::vector(contents.subfolders)) {
+        const std::string path = folder + "/" + subfolder;
+        const name_field calculator_folder = name_of_file(subfolder, settings);
+        for (const auto &[other, other_path] : subfolders)
+            if (other == calculator_folder)
+                fatal(
+                    "\n%s\n\n",
+                    same_folder_error(other_path, path, shown(name_text(other, settings))).c_str());
+        subfolders.emplace_back(calculator_folder, path);
+        add_entries(path, calculator_folder, false, options, model, contents);
+    }
+    warn_all(not_packed_warning(contents.left_out));
+    std::vector<packed_text> &texts = contents.texts;
+    for (std::size_t i = 0; i < texts.size(); i++)
+        for (std::size_t j = 0; j < i; j++)
+            if (texts[j].label.folder == texts[i].label.folder &&
+                texts[j].label.name == texts[i].label.name) {
+                variable_entry variable;
+                variable.folder = texts[i].label.folder;
+                variable.name = texts[i].label.name;
+                fatal("\n%s\n\n", same_variable_error(texts[j].path, texts[i].path,
+                                                      full_name(variable, settings))
+                                      .c_str());
+            }
     // Each folder's variables stand together, folders in order of first use.
     std::vector<name_field> folders;
     for (const packed_text &text : texts)
@@ -361,7 +427,7 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
                std::find(folders.begin(), folders.end(), b.label.folder);
     });
     if (texts.empty())
-        fatal("\nNo .txt file in `%s'.\n\n", folder_name);
+        fatal("\nNo .txt file in `%s'.\n\n", shown(folder_name).c_str());
     return texts;
 }
 
@@ -372,8 +438,8 @@ encode_result encode_file(const packed_text &text, const conversion_settings &se
 {
     input_stream input = open_input(text.path.c_str());
     input.name = text.path.c_str();
-    const encode_result result =
-        encode_input(input, {}, settings, text.label, stream, " in `" + text.path + "'", report);
+    const encode_result result = encode_input(input, {}, settings, text.label, stream,
+                                              " in `" + shown(text.path) + "'", report);
     close_input(input);
     return result;
 }
@@ -413,7 +479,8 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         const byte_span file = encode_file(texts[i], options.settings, stream, false).file;
         const std::size_t block_size = header.variables[i].block_size;
         if (file.size() != SINGLE_BLOCK_OFFSET + block_size)
-            fatal("\nThe input file `%s' changed while it was read.\n\n", texts[i].path.c_str());
+            fatal("\nThe input file `%s' changed while it was read.\n\n",
+                  shown(texts[i].path).c_str());
         write_output(file.data() + SINGLE_BLOCK_OFFSET, block_size);
     }
     check_console();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/input.h"
-#include "driver/options.h"
 #include "graphlink/layout.h"
+#include "session/options.h"
 
 // 92T-->TXT: the text is written as the file goes by, head (the bytes read
 // so far) first; the checks' warnings follow once the whole file is read.
@@ -26,19 +26,21 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 // in a separator ("/", and "\" on Windows), which is created.
 bool names_folder(const char *name);
 
-// 92G-->TXT: every text variable of the file whose header is in header
-// (read whole) goes to OUTPUT/FOLDER/NAME.txt when the output names a
-// folder; otherwise the one text variable, or the one /n and /f select,
-// goes to the output. Other variables are skipped with a warning. The
-// outputs are put in place together once all are written.
-void unpack_group(input_stream &input, const std::vector<std::uint8_t> &header,
-                  const run_options &options, calculator model, const char *output_name,
-                  bool to_standard_output);
+// 92G-->TXT: every text variable of the file whose header, read whole
+// into head, is `header` goes to OUTPUT/FOLDER/NAME.txt when the output
+// names a folder; otherwise the one text variable, or the one /n and /f
+// select, goes to the output. Other variables are skipped with a warning.
+// A single-variable file goes whole to OUTPUT/FOLDER/NAME.txt. The outputs
+// are put in place together once all are written.
+void unpack_group(input_stream &input, byte_span head, const graph_link_header &header,
+                  const run_options &options, const char *output_name, bool to_standard_output);
 
 // TXT-->92G: every .txt file of the folder (any letter case), in byte order
-// of their names, becomes a text variable of folder main, and those of each
-// subfolder variables of a calculator folder of its name; the group is
-// written for the model. Any file that cannot be read or converted ends
-// the run before the output is made.
+// of their names, becomes a text variable of folder main (or /f's), and
+// those of each subfolder variables of a calculator folder of its name,
+// each named by the file-name rule; what is neither is left out with a
+// warning. The group is written for the model. Any file that cannot be
+// read or converted, and two files of one variable, end the run before the
+// output is made.
 void pack_folder(const char *folder_name, const run_options &options, calculator model,
                  const char *output_name, bool to_standard_output);

@@ -16,23 +16,28 @@
 #endif
 
 #include "console.h"
+#include "session/messages.h"
 
 input_stream open_input(const char *name, const char *hint)
 {
     input_stream input;
-#ifdef _WIN32
-    if (names_standard_stream(name)) {
+    if (names_standard_stream(name) && closed_at_start(0)) {
+        errno = EBADF;  // standard input was closed: - names nothing
+    } else if (names_standard_stream(name)) {
         input.file = stdin;
+#ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
-    } else {
-        input.file = _wfopen(to_wide(name).c_str(), L"rb");
-    }
-#else
-    input.file = names_standard_stream(name) ? stdin : std::fopen(name, "rb");
 #endif
+    } else {
+#ifdef _WIN32
+        input.file = _wfopen(to_wide(name).c_str(), L"rb");
+#else
+        input.file = std::fopen(name, "rb");
+#endif
+    }
     if (input.file == nullptr)
-        fatal("\nCan't open input file `%s' : %s\n%s%s\n", name, std::strerror(errno), hint,
-              *hint != '\0' ? "\n" : "");
+        fatal("\nCan't open input file `%s' : %s\n%s%s\n", shown(name).c_str(),
+              std::strerror(errno), hint, *hint != '\0' ? "\n" : "");
     // Parts are read straight into the conversion's buffers.
     std::setvbuf(input.file, nullptr, _IONBF, 0);
     return input;
@@ -46,7 +51,8 @@ std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer)
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.file);
     if (std::ferror(input.file)) {
         if (input.name != nullptr)
-            fatal("\nCan't read input file `%s' : %s\n\n", input.name, std::strerror(errno));
+            fatal("\nCan't read input file `%s' : %s\n\n", shown(input.name).c_str(),
+                  std::strerror(errno));
         read_failed();
     }
     input.ended = got < buffer.size();
@@ -67,14 +73,18 @@ std::vector<folder_entry> list_folder(const std::string &name)
     const HANDLE find = FindFirstFileW(to_wide(name + "\\*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
         errno = errno_of_last_error();
-        fatal("\nCan't read input file `%s' : %s\n\n", name.c_str(), std::strerror(errno));
+        fatal("\nCan't read input file `%s' : %s\n\n", shown(name).c_str(), std::strerror(errno));
     }
     do {
         const std::string entry = to_utf8(found.cFileName);
         if (entry == "." || entry == "..")
             continue;
-        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entries.push_back({entry, !folder, folder});
+        const DWORD attributes = found.dwFileAttributes;
+        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back({entry, !folder ? entry_kind::file
+                                  : link  ? entry_kind::folder_link
+                                          : entry_kind::folder});
     } while (FindNextFileW(find, &found) != 0);
     FindClose(find);
     return entries;
@@ -84,6 +94,14 @@ bool is_input_file(const input_stream &input, const char *name)
 {
     return names_open_file(name, reinterpret_cast<void *>(_get_osfhandle(_fileno(input.file))));
 }
+
+std::optional<std::uint64_t> input_size(const input_stream &input)
+{
+    struct _stat64 st;
+    if (_fstat64(_fileno(input.file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
 #else
 bool is_folder(const char *name)
 {
@@ -91,22 +109,55 @@ bool is_folder(const char *name)
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// What the entry is, its links followed where they lead to a file.
+entry_kind kind_of(const std::string &path)
+{
+    struct stat own, st;
+    if (lstat(path.c_str(), &own) != 0)
+        return entry_kind::unreadable;
+    const bool link = S_ISLNK(own.st_mode);
+    if (link && stat(path.c_str(), &st) != 0)
+        return errno == ELOOP ? entry_kind::link_loop
+               : errno == ENOENT || errno == ENOTDIR ? entry_kind::dangling_link
+                                                     : entry_kind::unreadable;
+    const mode_t mode = link ? st.st_mode : own.st_mode;
+    if (S_ISREG(mode))
+        return entry_kind::file;
+    if (S_ISDIR(mode))
+        return link ? entry_kind::folder_link : entry_kind::folder;
+    if (S_ISFIFO(mode))
+        return entry_kind::fifo;
+    if (S_ISSOCK(mode))
+        return entry_kind::socket;
+    return S_ISCHR(mode) || S_ISBLK(mode) ? entry_kind::device : entry_kind::unreadable;
+}
+
+}  // namespace
+
 std::vector<folder_entry> list_folder(const std::string &name)
 {
     DIR *const folder = opendir(name.c_str());
     if (folder == nullptr)
-        fatal("\nCan't read input file `%s' : %s\n\n", name.c_str(), std::strerror(errno));
+        fatal("\nCan't read input file `%s' : %s\n\n", shown(name).c_str(), std::strerror(errno));
     std::vector<folder_entry> entries;
     while (const dirent *found = readdir(folder)) {
         const std::string entry = found->d_name;
         if (entry == "." || entry == "..")
             continue;
-        struct stat st;
-        const bool known = stat((name + "/" + entry).c_str(), &st) == 0;
-        entries.push_back({entry, known && S_ISREG(st.st_mode), known && S_ISDIR(st.st_mode)});
+        entries.push_back({entry, kind_of(name + "/" + entry)});
     }
     closedir(folder);
     return entries;
+}
+
+std::optional<std::uint64_t> input_size(const input_stream &input)
+{
+    struct stat st;
+    if (fstat(fileno(input.file), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool is_input_file(const input_stream &input, const char *name)

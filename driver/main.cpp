@@ -18,24 +18,29 @@
 #include "driver/console.h"
 #include "driver/convert.h"
 #include "driver/input.h"
-#include "driver/messages.h"
-#include "driver/options.h"
 #include "driver/output.h"
 #include "driver/wide.h"
 #include "graphlink/layout.h"
 #include "graphlink/names.h"
+#include "session/group.h"
+#include "session/messages.h"
+#include "session/options.h"
 
 namespace {
+
+// Names an invalid argument with its reason, shows the usage text and ends
+// the run.
+[[noreturn]] void refuse(std::string_view argument, const char *reason)
+{
+    warn("\nInvalid argument: `%s' (%s)\n\n", shown(argument).c_str(), reason);
+    print_usage();
+    std::exit(EXIT_FAILURE);
+}
 
 // The options from the third argument on; the first invalid one ends the
 // run with the usage text.
 run_options read_options(int argc, char *argv[])
 {
-    const auto refuse = [](std::string_view argument, const char *reason) {
-        warn("\nInvalid argument: `%.*s' (%s)\n\n", printed(argument), argument.data(), reason);
-        print_usage();
-        std::exit(EXIT_FAILURE);
-    };
     run_options options;
     for (int i = 3; i < argc; i++)
         if (const char *reason = apply_option(argv[i], options))
@@ -47,8 +52,8 @@ run_options read_options(int argc, char *argv[])
 }
 
 // Reads the rest of a Graph Link file's header behind its signature in
-// head: the entry count, then the entries. A file of more entries than may
-// be read, or a calculator backup, ends the run.
+// head: the entry count, then the table of entries, as far as the file
+// holds them. A count of more entries than may be read stops at the count.
 void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
 {
     const auto read_to = [&](std::size_t size) {
@@ -60,11 +65,8 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
     };
     read_to(ENTRIES_OFFSET);
     const std::size_t entries = stored_entry_count(head);
-    if (entries > MAX_ENTRIES)
-        fatal("\n%s\n\n", too_many_entries_error(entries).c_str());
-    read_to(header_size(std::max<std::size_t>(entries, 1)));
-    if (is_backup(head))
-        fatal("\n%s\n\n", BACKUP_ERROR);
+    if (entries <= MAX_ENTRIES)
+        read_to(header_size(std::max<std::size_t>(entries, 1)));
 }
 
 // True when /q is among the options, which the banner, printed before
@@ -138,6 +140,8 @@ int run(int argc, char *argv[])
         const run_options options = read_options(argc, argv);
         const auto group_model =
             options.model ? options.model : group_calculator_for_name(output_name);
+        if (group_model && !options.name_option.empty())
+            refuse(options.name_option, "a folder's texts are named after their files");
         if (group_model) {
             pack_folder(input_name, options, *group_model, output_name, to_standard_output);
             check_console();
@@ -151,7 +155,8 @@ int run(int argc, char *argv[])
     // still to be read.
     const bool output_is_input = is_input_file(input, output_name);
     if (to_standard_output && output_is_input)
-        fatal("\nCan't create output file `%s' : it is the input file\n\n", output_name);
+        fatal("\nCan't create output file `%s' : it is the input file\n\n",
+              shown(output_name).c_str());
 
     // The first bytes are read before the output is created, so that an
     // input that cannot be read leaves the output alone; they tell the
@@ -159,12 +164,17 @@ int run(int argc, char *argv[])
     std::vector<std::uint8_t> head(SIGNATURE_SIZE);
     head.resize(read_input(input, head));
     const auto model = graph_link_calculator(head);
-    if (model)
+    if (model) {
         read_rest_of_header(input, head);
-    if (model && (stored_entry_count(head) > 1 || names_folder(output_name))) {
-        unpack_group(input, head, options, *model, output_name, to_standard_output);
-        check_console();
-        return EXIT_SUCCESS;
+        const file_reading file =
+            read_file_header(head, *model, input_size(input), options.settings);
+        if (!file.error.empty())
+            fatal("\n%s\n\n", file.error.c_str());
+        if (file.header.group || names_folder(output_name)) {
+            unpack_group(input, head, file.header, options, output_name, to_standard_output);
+            check_console();
+            return EXIT_SUCCESS;
+        }
     }
     if (model) {
         create_output(output_name, output_is_input, to_standard_output);

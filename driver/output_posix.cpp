@@ -10,38 +10,68 @@
 #include <signal.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console.h"
+#include "input.h"
 #include "output.h"
+#include "session/messages.h"
 
 namespace {
 
-int output_fd = -1;  // the output being written, or -1
-
-// A temporary file and the file it replaces once the run is complete.
-struct replacement {
-    std::string temporary;
-    std::string target;
+// An output of the run, and how it is put in place.
+struct output_file {
+    std::string name;       // as the run names it in messages
+    std::string target;     // the file it replaces, its links resolved
+    std::string temporary;  // the new file beside the target; empty when written directly
+    bool reserved = false;  // the target is an empty file that this run made to hold its name
+    dev_t device = 0;       // the target's identity, for a run of several outputs
+    ino_t inode = 0;
+    int direct_fd = -1;  // a member written directly, once every other output is ready
+    std::string held;    // its bytes until then
+    // Where to_remove holds the temporary file's name and the reserved
+    // name, or -1.
+    int temporary_slot = -1;
+    int reserved_slot = -1;
 };
+
 // A deque, so that no name moves while the signal handler may read it.
-std::deque<replacement> replacements;
-// What the signal handler removes: the temporary files' names.
-const char *volatile to_remove[MAX_OUTPUTS];
+std::deque<output_file> outputs;
+int output_fd = -1;        // the file being written, or -1
+bool holding = false;      // the output being written keeps its bytes in `held`
+const char *writing = "";  // the name of the output being written, for its errors
+
+// What the signal handler and the exit remove: the temporary files and the
+// names reserved, then the folders made, the last first. A slot of an
+// output put in place is null.
+const char *volatile to_remove[2 * MAX_OUTPUTS];
 volatile std::sig_atomic_t to_remove_count = 0;
+std::deque<std::string> folders;
+const char *volatile folders_made[MAX_OUTPUTS + 1];
+volatile std::sig_atomic_t folders_made_count = 0;
 // The signals that end the process by default and can be caught.
 sigset_t terminating;
 
-void remove_temporaries()
+// Async-signal-safe, for the handler as for the exit.
+void remove_what_was_made()
 {
     for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
-        unlink(to_remove[i]);
+        if (to_remove[i] != nullptr)
+            unlink(to_remove[i]);
+    for (std::sig_atomic_t i = folders_made_count; i > 0; i--)
+        rmdir(folders_made[i - 1]);
+}
+
+void remove_temporaries()
+{
+    remove_what_was_made();
     to_remove_count = 0;
+    folders_made_count = 0;
 }
 
 extern "C" void on_signal(int signal_number)
 {
-    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
-        unlink(to_remove[i]);
+    remove_what_was_made();
     _exit(128 + signal_number);
 }
 
@@ -72,27 +102,35 @@ void catch_signals()
     }
 }
 
-[[noreturn]] void cannot_create(const char *name, int error)
+// Once, before the first output or folder is made.
+void prepare()
 {
-    fatal("\nCan't create output file `%s' : %s\n\n", name, std::strerror(error));
+    static bool first = true;
+    if (first) {
+        first = false;
+        catch_signals();
+        std::atexit(remove_temporaries);
+    }
+}
+
+[[noreturn]] void cannot_create(const std::string &name, int error)
+{
+    fatal("\nCan't create output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
 }
 
 // The name of the file that fd has open, as the system resolved it.
 std::string resolved_name(int fd, const char *name)
 {
-    std::string path(PATH_MAX, '\0');
-    const ssize_t n =
-        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
-    if (n > 0 && path[0] == '/') {
-        path.resize(static_cast<std::size_t>(n));
-        return path;
-    }
+    char path[PATH_MAX];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    if (n > 0 && path[0] == '/')
+        return std::string(path, static_cast<std::size_t>(n));
     char *real = realpath(name, nullptr);
     if (real == nullptr)
         return name;
-    path = real;
+    const std::string resolved = real;
     std::free(real);
-    return path;
+    return resolved;
 }
 
 std::string folder_of(const std::string &name)
@@ -101,36 +139,84 @@ std::string folder_of(const std::string &name)
     return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
-// A file in a sticky, world-writable folder that belongs neither to the
-// user nor to the folder's owner may have been planted there: it is not
-// replaced, as the system refuses to open such a file for writing.
-bool is_planted(const std::string &target, const struct stat &file)
+// A file, link or folder in a sticky, world-writable folder that belongs
+// neither to the user nor to the folder's owner may have been planted
+// there: it is not written, followed or replaced, as a system with all its
+// link protections on refuses.
+bool is_planted(const std::string &entry, const struct stat &found)
 {
-    const std::string folder = folder_of(target);
+    const std::string folder = folder_of(entry);
     struct stat st;
     return stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) &&
-           (st.st_mode & S_IWOTH) && file.st_uid != geteuid() && file.st_uid != st.st_uid;
+           (st.st_mode & S_IWOTH) && found.st_uid != geteuid() && found.st_uid != st.st_uid;
+}
+
+// True when a link that the name leads through, as its last part, was
+// planted: each link of the chain is looked at in its own folder.
+bool leads_through_planted_link(const std::string &name)
+{
+    std::string path = name;
+    struct stat st;
+    for (int links = 0; links < 40 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+         links++) {
+        if (is_planted(path, st))
+            return true;
+        char text[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), text, sizeof text);
+        if (n <= 0)
+            return false;
+        const std::string link(text, static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : folder_of(path) + link;
+    }
+    return false;
+}
+
+// Registers a name for removal should the run fail; returns its slot.
+int remove_on_failure(const std::string &name)
+{
+    const int slot = to_remove_count;
+    to_remove[slot] = name.c_str();
+    to_remove_count = to_remove_count + 1;
+    return slot;
+}
+
+// Writes all the bytes; false with errno set on a failure.
+bool write_all(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // A new hidden file beside the target, with the target's permission bits,
 // owner and group, or those of a plain new file, that replaces the target
 // when the output is finished. Returns -1 with errno set.
-int create_temporary(const std::string &target, const struct stat *existing)
+int create_temporary(output_file &output, const struct stat *existing)
 {
-    const std::string folder = folder_of(target);
-    const std::string base = target.substr(folder.size());
+    const std::string folder = folder_of(output.target);
+    const std::string base = output.target.substr(folder.size());
     std::string name = folder + "." + base.substr(0, 200) + ".XXXXXX";
 
     // The handler learns the name before a signal can come.
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    const int fd = replacements.size() < MAX_OUTPUTS ? mkstemp(name.data()) : -1;
-    const int saved = replacements.size() < MAX_OUTPUTS ? errno : EMFILE;
+    const int fd = mkstemp(name.data());
+    const int saved = errno;
     if (fd >= 0) {
-        replacements.push_back({name, target});
-        to_remove[to_remove_count] = replacements.back().temporary.c_str();
-        to_remove_count = to_remove_count + 1;
+        output.temporary = name;
+        output.temporary_slot = remove_on_failure(output.temporary);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) {
@@ -152,44 +238,78 @@ int create_temporary(const std::string &target, const struct stat *existing)
     if (fchmod(fd, mode) != 0) {
         const int error = errno;
         close(fd);
-        unlink(name.c_str());
-        to_remove_count = to_remove_count - 1;
-        replacements.pop_back();
+        unlink(output.temporary.c_str());
+        to_remove[output.temporary_slot] = nullptr;
+        output.temporary.clear();
+        output.temporary_slot = -1;
         errno = error;
         return -1;
     }
     return fd;
 }
 
-// A name that names nothing yet, or a link to nothing yet: the new file
-// goes where the system would create it. For a link, the system creates
-// the file it points to (with its link protections), which tells where
-// that is; the empty file is removed again, as the rename makes it anew.
-void create_new(const char *name)
+// Where no file may be made beside it, an existing writable output that is
+// not the input is written in place.
+bool may_write_in_place(int error, bool writable, bool name_is_input)
 {
-    struct stat st;
-    std::string target = name;
-    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-        const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0 || fstat(fd, &st) != 0)
-            cannot_create(name, errno);
-        target = resolved_name(fd, name);
-        if (st.st_size == 0)
-            unlink(target.c_str());
-        close(fd);
-    }
-    output_fd = create_temporary(target, nullptr);
-    if (output_fd < 0)
-        cannot_create(name, errno);
+    return (error == EACCES || error == EPERM || error == EROFS) && writable && !name_is_input;
 }
 
-// Opens what the name names, through its links as the system follows
-// them, so that its link protections and limits hold. A pipe, terminal or
-// device is written directly; a regular file is replaced beside the file
-// the links end at, or, where no file may be made there (for permission),
-// written in place when it is writable and not the input.
-void open_output(const char *name, bool name_is_input)
+int open_output(output_file &output, bool name_is_input, bool member);
+
+// A name that names nothing yet, or a link to nothing yet: the new file goes
+// where the system would create it. For a link, the system creates the file
+// it points to (with its link protections), which tells where that is. A
+// member's name is then reserved by that empty file, made here for a plain
+// name, so that two members that name one file (on a file system that
+// ignores case, say) are told apart; otherwise the empty file is removed
+// again, as the rename makes it anew.
+int open_new_output(output_file &output, bool member)
 {
+    const char *const name = output.name.c_str();
+    struct stat st;
+    const bool link = lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+    if (link || member) {
+        const int fd =
+            open(name, O_WRONLY | O_CREAT | (link ? 0 : O_EXCL) | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            return open_output(output, false, member);  // made meanwhile: no longer new
+        if (fd < 0 || fstat(fd, &st) != 0)
+            cannot_create(output.name, errno);
+        output.target = resolved_name(fd, name);
+        output.device = st.st_dev;
+        output.inode = st.st_ino;
+        close(fd);
+        if (member && st.st_size == 0) {
+            output.reserved = true;
+            output.reserved_slot = remove_on_failure(output.target);
+        } else if (st.st_size == 0) {
+            unlink(output.target.c_str());
+        }
+    } else {
+        output.target = output.name;
+    }
+    const int temporary = create_temporary(output, nullptr);
+    if (temporary < 0)
+        cannot_create(output.name, errno);
+    return temporary;
+}
+
+// Opens what the output's name names, through its links as the system
+// follows them, so that its link protections and limits hold. A pipe,
+// terminal or device is written directly; a regular file is replaced
+// beside the file the links end at, or, where no file may be made there
+// (for permission), written in place when it is writable and not the
+// input. A name that names nothing yet, or a link to nothing yet, gets a
+// new file where the system would create it; a member's name is then
+// reserved by an empty file, so that two members that name one file (on a
+// file system that ignores case, say) are told apart. Returns the fd to
+// write, or -1 for a member whose bytes are held.
+int open_output(output_file &output, bool name_is_input, bool member)
+{
+    const char *const name = output.name.c_str();
+    if (leads_through_planted_link(output.name))
+        cannot_create(output.name, EACCES);
     int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     const int write_error = errno;
     const bool writable = fd >= 0;
@@ -197,34 +317,69 @@ void open_output(const char *name, bool name_is_input)
     if (fd < 0 && errno != ENOENT)
         fd = open(name, O_PATH | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
-        return create_new(name);
+        return open_new_output(output, member);
     if (fd < 0)
-        cannot_create(name, errno);
+        cannot_create(output.name, errno);
+    if (fd < 0)
+        cannot_create(output.name, errno);
 
     struct stat st;
     if (fstat(fd, &st) != 0)
-        cannot_create(name, errno);
+        cannot_create(output.name, errno);
+    output.device = st.st_dev;
+    output.inode = st.st_ino;
+    output.target = resolved_name(fd, name);
     if (!S_ISREG(st.st_mode)) {
         if (!writable)
-            cannot_create(name, write_error);
-        output_fd = fd;
-        return;
+            cannot_create(output.name, write_error);
+        output.direct_fd = member ? fd : -1;
+        return member ? -1 : fd;
     }
-    struct stat link;
-    const std::string target =
-        lstat(name, &link) == 0 && S_ISLNK(link.st_mode) ? resolved_name(fd, name) : name;
-    if (is_planted(target, st))
-        cannot_create(name, EACCES);
-    output_fd = create_temporary(target, &st);
+    if (is_planted(output.target, st))
+        cannot_create(output.name, EACCES);
+    const int temporary = create_temporary(output, &st);
     const int error = errno;
-    const bool refused = error == EACCES || error == EPERM || error == EROFS;
-    if (output_fd < 0 && refused && writable && !name_is_input && ftruncate(fd, 0) == 0) {
-        output_fd = fd;
-        return;
+    if (temporary < 0 && may_write_in_place(error, writable, name_is_input)) {
+        if (member) {
+            output.direct_fd = fd;
+            return -1;
+        }
+        if (ftruncate(fd, 0) == 0)
+            return fd;
     }
     close(fd);
-    if (output_fd < 0)
-        cannot_create(name, error);
+    if (temporary < 0)
+        cannot_create(output.name, error);
+    return temporary;
+}
+
+// Puts one output in place: a temporary file takes its target's name in
+// one step; a member written directly gets its bytes now.
+bool put_in_place(output_file &output)
+{
+    if (!output.temporary.empty()) {
+        if (rename(output.temporary.c_str(), output.target.c_str()) != 0)
+            return false;
+    } else if (output.direct_fd >= 0) {
+        const int fd = output.direct_fd;
+        output.direct_fd = -1;
+        struct stat st;
+        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && ftruncate(fd, 0) != 0) {
+            close(fd);
+            return false;
+        }
+        const bool written = write_all(fd, output.held.data(), output.held.size());
+        const int error = errno;
+        if (close(fd) != 0 || !written) {
+            errno = written ? errno : error;
+            return false;
+        }
+    }
+    for (const int slot : {output.temporary_slot, output.reserved_slot})
+        if (slot >= 0)
+            to_remove[slot] = nullptr;
+    return true;
 }
 
 }  // namespace
@@ -238,56 +393,118 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    static bool first = true;
-    if (first) {
-        first = false;
-        catch_signals();
-        std::atexit(remove_temporaries);
+    prepare();
+    outputs.push_back({});
+    output_file &output = outputs.back();
+    output.name = name;
+    writing = output.name.c_str();
+    holding = false;
+    if (!name_is_standard_output) {
+        output_fd = open_output(output, name_is_input, false);
+        return;
     }
-    if (!name_is_standard_output)
-        return open_output(name, name_is_input);
+    if (names_standard_stream(name) && closed_at_start(STDOUT_FILENO))
+        cannot_create(name, EBADF);
     output_fd = dup(STDOUT_FILENO);
     if (output_fd < 0)
         cannot_create(name, errno);
 }
 
+int create_member_output(const char *name)
+{
+    prepare();
+    if (outputs.size() == MAX_OUTPUTS)
+        cannot_create(name, EMFILE);
+    outputs.push_back({});
+    output_file &output = outputs.back();
+    output.name = name;
+    writing = output.name.c_str();
+    output_fd = open_output(output, false, true);
+    holding = output_fd < 0;
+    for (std::size_t i = 0; i + 1 < outputs.size(); i++)
+        if (outputs[i].device == output.device && outputs[i].inode == output.inode)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void make_output_folder(const std::string &name)
+{
+    prepare();
+    if (leads_through_planted_link(name))
+        cannot_create(name, EACCES);
+    if (mkdir(name.c_str(), 0777) == 0) {
+        folders.push_back(name);
+        folders_made[folders_made_count] = folders.back().c_str();
+        folders_made_count = folders_made_count + 1;
+        return;
+    }
+    const int error = errno;
+    struct stat found;
+    if (error != EEXIST || stat(name.c_str(), &found) != 0)
+        cannot_create(name, error);
+    if (!S_ISDIR(found.st_mode))
+        cannot_create(name, ENOTDIR);
+    struct stat entry;
+    if (lstat(name.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) && is_planted(name, entry))
+        cannot_create(name, EACCES);
+}
+
 void write_output(const void *bytes, std::size_t size)
 {
-    const auto *next = static_cast<const char *>(bytes);
-    while (size > 0) {
-        const ssize_t n = write(output_fd, next, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            write_failed();
-        next += n;
-        size -= static_cast<std::size_t>(n);
+    if (holding) {
+        outputs.back().held.append(static_cast<const char *>(bytes), size);
+        return;
     }
+    if (!write_all(output_fd, static_cast<const char *>(bytes), size))
+        write_failed(writing);
 }
 
 void close_output()
 {
     const int fd = output_fd;
     output_fd = -1;
+    if (holding) {
+        holding = false;
+        return;
+    }
     if (close(fd) != 0)
-        write_failed();
+        write_failed(writing);
 }
 
 // Each new file takes its old one's name in one step, so that a signal or
-// SIGKILL leaves the old file or the new one, never a part of either. From
-// just before the first step the signals stay blocked, so that a run they
-// end always left the old files. The files are not synced first: that would
+// SIGKILL leaves the old file or the new one, never a part of either; the
+// members written directly follow, once every file is in place. From just
+// before the first step the signals stay blocked, so that a run they end
+// always left the old files. The files are not synced first: that would
 // cost more than the conversion, and a file system that writes a replacing
 // file's data before the rename (ext4 by default, btrfs) keeps that promise
 // through a power cut as well.
 void finish_output()
 {
-    if (output_fd >= 0)
+    if (output_fd >= 0 || holding)
         close_output();
     sigprocmask(SIG_BLOCK, &terminating, nullptr);
-    // After a failure the files already in place stay; the rest are removed.
-    for (const replacement &r : replacements)
-        if (rename(r.temporary.c_str(), r.target.c_str()) != 0)
-            write_failed();
+    std::vector<output_file *> in_order;
+    for (output_file &output : outputs)
+        if (!output.temporary.empty())
+            in_order.push_back(&output);
+    for (output_file &output : outputs)
+        if (output.temporary.empty())
+            in_order.push_back(&output);
+    for (std::size_t i = 0; i < in_order.size(); i++) {
+        if (put_in_place(*in_order[i]))
+            continue;
+        const int error = errno;
+        std::string lines;
+        if (outputs.size() > 1) {
+            std::vector<std::string> replaced, left;
+            for (std::size_t j = 0; j < in_order.size(); j++)
+                (j < i ? replaced : left).push_back(in_order[j]->name);
+            lines = replaced_and_left(replaced, left);
+        }
+        fatal("\nCan't write output file `%s' : %s\n%s\n", shown(in_order[i]->name).c_str(),
+              std::strerror(error), lines.c_str());
+    }
     to_remove_count = 0;
+    folders_made_count = 0;
 }

@@ -219,21 +219,34 @@ std::size_t stored_entry_count(byte_span head)
     return head.size() < ENTRIES_OFFSET ? 0 : read_le16(&head[VARIABLE_COUNT_OFFSET]);
 }
 
+namespace {
+
+// A name or folder field as it is read: it ends at its first zero byte, and
+// what stands behind that is not part of it.
+name_field read_name(const std::uint8_t *field)
+{
+    name_field name{};
+    std::copy(field, std::find(field, field + VARIABLE_NAME_SIZE, 0), name.begin());
+    return name;
+}
+
+}  // namespace
+
 graph_link_header read_header(byte_span data, calculator model)
 {
     graph_link_header header;
     header.model = model;
     const std::uint8_t *const f = data.data();
-    std::copy_n(f + FOLDER_OFFSET, VARIABLE_NAME_SIZE, header.folder.begin());  // 0x0A
-    std::copy_n(f + COMMENT_OFFSET, COMMENT_SIZE, header.comment.begin());      // 0x12
-    const std::size_t entries = stored_entry_count(data);                       // 0x3A
-    header.group = entries > 1;
+    header.folder = read_name(f + FOLDER_OFFSET);                           // 0x0A
+    std::copy_n(f + COMMENT_OFFSET, COMMENT_SIZE, header.comment.begin());  // 0x12
+    const std::size_t stored = stored_entry_count(data);                    // 0x3A
+    header.group = stored > 1;
+    const std::size_t entries = std::max<std::size_t>(stored, 1);
     name_field folder = header.folder;
     for (std::size_t i = 0; i < entries; i++) {
         const std::uint8_t *const entry = f + ENTRIES_OFFSET + ENTRY_SIZE * i;  // 0x3C
-        name_field name;
-        std::copy_n(entry + 4, VARIABLE_NAME_SIZE, name.begin());  // +4
-        if (entry[12] == FOLDER_TYPE && header.group) {            // +12
+        const name_field name = read_name(entry + ENTRY_NAME_AT);               // +4
+        if (entry[12] == FOLDER_TYPE && header.group) {                         // +12
             folder = name;
             continue;
         }

@@ -178,9 +178,11 @@ inline constexpr std::size_t MAX_ENTRIES = 4096;
 std::size_t stored_entry_count(byte_span head);
 
 // The header of a file of the model, from its first
-// header_size(stored_entry_count(data)) bytes. Each variable's block runs to
-// the next entry's offset (the file length for the last), as libtifiles
-// reads it.
+// header_size(max(stored_entry_count(data), 1)) bytes, which data must hold;
+// a count of 0 reads as the one entry of a single-variable file. Each
+// variable's block runs to the next entry's offset (the file length for the
+// last), as libtifiles reads it. Names and folders end at their first zero
+// byte: the bytes behind it read as zeros.
 graph_link_header read_header(byte_span data, calculator model);
 
 // An entry's fields, from its start.

@@ -20,9 +20,6 @@ std::vector<std::uint8_t> calculator_name(std::string_view text,
     return name;
 }
 
-namespace {
-
-// Whether the text is well-formed UTF-8 with a character of two bytes or more.
 bool holds_utf8(std::string_view text)
 {
     std::vector<std::uint8_t> copy(text.begin(), text.end());
@@ -30,8 +27,6 @@ bool holds_utf8(std::string_view text)
     const std::size_t characters = read_utf8(reader, copy.data(), copy.size(), true).written;
     return reader.invalid == 0 && characters < text.size();
 }
-
-}  // namespace
 
 name_field name_from_text(std::string_view text, const conversion_settings &settings)
 {

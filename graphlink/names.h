@@ -17,6 +17,10 @@
 std::vector<std::uint8_t> calculator_name(std::string_view text,
                                           const conversion_settings &settings);
 
+// True when the text is well-formed UTF-8 with a character of two bytes or
+// more.
+bool holds_utf8(std::string_view text);
+
 // The first VARIABLE_NAME_SIZE characters of a name taken from a file name,
 // zero-filled. Without /u a name that is UTF-8 is cut before a character,
 // never inside one.

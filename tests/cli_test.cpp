@@ -201,13 +201,13 @@ TEST_F(Cli, FailedWritesAreReported)
     const outcome r = run("in.92t /dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER + "Converting: 92T --> TXT ...");
-    EXPECT_EQ(r.err, "\nCan't write output file : No space left on device\n\n");
+    EXPECT_EQ(r.err, "\nCan't write output file `/dev/full' : No space left on device\n\n");
 
     write("in.txt", "abc"s);
     const outcome e = run("in.txt /dev/full");
     EXPECT_EQ(e.status, 1);
     EXPECT_EQ(e.out, BANNER + "Converting: TXT --> 92T ...");
-    EXPECT_EQ(e.err, "\nCan't write output file : No space left on device\n\n");
+    EXPECT_EQ(e.err, "\nCan't write output file `/dev/full' : No space left on device\n\n");
 }
 
 TEST_F(Cli, ReadsInputFromAPipe)
@@ -470,12 +470,6 @@ TEST_F(Cli, NamesAndFoldersOfYourChoosing)
     }
 }
 
-#ifdef VARLEX_UNDER_WINE
-#define NOT_A_FOLDER "No such file or directory"
-#else
-#define NOT_A_FOLDER "Not a directory"
-#endif
-
 // Groups both ways: what a group holds goes into a folder, a folder of
 // texts into a group, and a failure anywhere leaves every output as it was.
 TEST_F(Cli, GroupsFailAsAWhole)
@@ -540,7 +534,7 @@ TEST_F(Cli, GroupsFailAsAWhole)
          bad_sum,
          "in.89g out",
          1,
-         "\nCan't create output file `out/work/b.txt' : " NOT_A_FOLDER "\n\n",
+         "\nCan't create output file `out/work' : Not a directory\n\n",
          {}},
         {"a folder without texts",
          {{"notes/a.md", "x"}, {"out.89g", "old"}},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "session/options.h"
 #include "graphlink/names.h"
 
 using namespace std::literals;

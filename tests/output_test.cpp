@@ -431,7 +431,9 @@ TEST_F(Output, FullDiskLeavesTheInputInPlace)
         write("disk/"s + c.name, c.content);
         const outcome r = run("disk/"s + c.name + " disk/" + c.name + " " + c.options);
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, "\nCan't write output file : No space left on device\n\n") << c.name;
+        EXPECT_EQ(r.err,
+                  "\nCan't write output file `disk/"s + c.name + "' : No space left on device\n\n")
+            << c.name;
         EXPECT_TRUE(read("disk/"s + c.name) == c.content) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(disk), {}), 1) << c.name;
         fs::remove(disk / c.name);

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "session/messages.h"
+#include "session/options.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
@@ -16,6 +18,10 @@ inline int printed(std::string_view text)
 {
     return static_cast<int>(text.size());
 }
+
+// A name, folder or file name as a message shows it: each control byte
+// (0x00-0x1F, 0x7F) as \xNN, so that no name can steer the terminal.
+std::string shown(std::string_view text);
 
 // The warnings of a text made into the labelled variable, in the order
 // they are given, each line ended by "\n".
@@ -39,11 +45,37 @@ inline constexpr const char *BACKUP_ERROR =
     "The file is a calculator backup, which holds no variable to convert.";
 inline constexpr const char *NO_TEXT_ERROR = "The file holds no text variable.";
 inline constexpr const char *OVERLAPS_HEADER_ERROR = "The file's variables overlap its header.";
+inline constexpr const char *OVERLAP_ERROR = "The file's variables overlap.";
 std::string too_many_entries_error(std::uint64_t entries);
+std::string ends_inside_table_error(std::uint64_t entries);
 std::string group_too_big_error();
 
-// folder\name, as the run writes calculator text.
+// folder\name, as the run writes calculator text, shown.
 std::string full_name(const variable_entry &variable, const conversion_settings &settings);
+
+// The error of a group's variable whose block begins at or past the file's
+// end.
+std::string past_the_end_error(const variable_entry &variable, const conversion_settings &settings);
+
+// The error of two variables of a group that would be written to one file.
+std::string same_file_error(const std::string &first, const std::string &second,
+                            const std::string &file);
+
+// The errors of two files, or two folders, of a folder to pack that would
+// become one variable, or one calculator folder.
+std::string same_variable_error(const std::string &first, const std::string &second,
+                                const std::string &variable);
+std::string same_folder_error(const std::string &first, const std::string &second,
+                              const std::string &folder);
+
+// The warning for a folder's entries that are not packed: each file name,
+// and why.
+std::string not_packed_warning(const std::vector<std::pair<std::string, std::string>> &entries);
+
+// The lines behind a failure while several outputs were put in place: which
+// were replaced and which were left as they were (each a file name).
+std::string replaced_and_left(const std::vector<std::string> &replaced,
+                              const std::vector<std::string> &left);
 
 // The warning for a group's variables that are not text, or empty.
 std::string skipped_warning(const std::vector<variable_entry> &variables,

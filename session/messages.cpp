@@ -22,6 +22,15 @@ __attribute__((format(printf, 1, 2))) std::string format(const char *format, ...
     return text;
 }
 
+// File names quoted in a list: `a', `b'.
+std::string quoted_list(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "`" : ", `") + shown(name) + "'";
+    return text;
+}
+
 // The name warning, for a variable's name or folder that the calculator
 // would refuse, shown as the run writes calculator text.
 std::string name_warning(const name_field &name, const conversion_settings &settings,
@@ -29,12 +38,25 @@ std::string name_warning(const name_field &name, const conversion_settings &sett
 {
     if (is_calculator_name(name))
         return "";
-    const std::string shown = name_text(name, settings);
-    return format("Warning: `%.*s' is not a valid variable name on the calculator%s\n",
-                  printed(shown), shown.data(), where.c_str());
+    const std::string text = shown(name_text(name, settings));
+    return format("Warning: `%s' is not a valid variable name on the calculator%s\n", text.c_str(),
+                  where.c_str());
 }
 
 }  // namespace
+
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += format("\\x%02X", byte);
+        else
+            out += c;
+    }
+    return out;
+}
 
 std::string encoding_warnings(const encode_result &result, const variable_label &label,
                               const conversion_settings &settings, const std::string &where)
@@ -86,6 +108,12 @@ std::string too_many_entries_error(std::uint64_t entries)
                   static_cast<unsigned long long>(MAX_ENTRIES));
 }
 
+std::string ends_inside_table_error(std::uint64_t entries)
+{
+    return format("The file ends inside its table of %llu entries.",
+                  static_cast<unsigned long long>(entries));
+}
+
 std::string group_too_big_error()
 {
     return format("A group holds at most %llu entries.",
@@ -106,10 +134,48 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
 
 std::string full_name(const variable_entry &variable, const conversion_settings &settings)
 {
-    std::string name = name_text(variable.folder, settings);
-    name += '\\';
-    name += name_text(variable.name, settings);
-    return name;
+    return shown(name_text(variable.folder, settings) + '\\' + name_text(variable.name, settings));
+}
+
+std::string past_the_end_error(const variable_entry &variable, const conversion_settings &settings)
+{
+    return "The file ends before its variable " + full_name(variable, settings) + ".";
+}
+
+std::string same_file_error(const std::string &first, const std::string &second,
+                            const std::string &file)
+{
+    return "The variables " + first + " and " + second + " would both be written to `" +
+           shown(file) + "'.";
+}
+
+std::string same_variable_error(const std::string &first, const std::string &second,
+                                const std::string &variable)
+{
+    return "The files " + quoted_list({first, second}) + " would both become the variable " +
+           variable + ".";
+}
+
+std::string same_folder_error(const std::string &first, const std::string &second,
+                              const std::string &folder)
+{
+    return "The folders " + quoted_list({first, second}) +
+           " would both become the calculator folder " + folder + ".";
+}
+
+std::string not_packed_warning(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::string list;
+    for (const auto &[name, why] : entries)
+        list += (list.empty() ? "`" : ", `") + shown(name) + "' (" + why + ")";
+    return list.empty() ? "" : "Warning: these entries were not packed: " + list + "\n";
+}
+
+std::string replaced_and_left(const std::vector<std::string> &replaced,
+                              const std::vector<std::string> &left)
+{
+    return "Replaced: " + (replaced.empty() ? "none" : quoted_list(replaced)) +
+           ".\nLeft as they were: " + (left.empty() ? "none" : quoted_list(left)) + ".\n";
 }
 
 std::string skipped_warning(const std::vector<variable_entry> &variables,

@@ -1,0 +1,142 @@
+#include "file_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "graphlink/names.h"
+
+namespace {
+
+constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
+
+// The bytes that no Windows file name may hold, and the escape itself.
+constexpr std::string_view UNPORTABLE = "/\\:*?\"<>|%";
+
+// True when the calculator byte may stand for itself in a file name: a
+// character that file names hold everywhere and that reads back as the byte.
+bool stands_for_itself(std::uint8_t byte, const conversion_settings &settings)
+{
+    if (byte < 0x20 || byte == 0x7F || UNPORTABLE.find(static_cast<char>(byte)) != UNPORTABLE.npos)
+        return false;
+    if (byte >= 0x80 && settings.mapping != text_mapping::utf8)
+        return false;
+    const name_field single = {byte};
+    const std::vector<std::uint8_t> back = calculator_name(name_text(single, settings), settings);
+    return back.size() == 1 && back[0] == byte;
+}
+
+char ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// True when Windows takes the name for a device: CON, PRN, AUX, NUL, COM1
+// to COM9 or LPT1 to LPT9 (¹ ² ³ count as digits there) before the first
+// dot, in any case, blanks before the dot ignored.
+bool is_device_name(std::string_view name)
+{
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    std::transform(base.begin(), base.end(), base.begin(), ascii_upper);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0))
+        return false;
+    const std::string_view number = std::string_view(base).substr(3);
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+int hex_value(char c)
+{
+    const std::size_t at = HEX_DIGITS.find(ascii_upper(c));
+    return at == HEX_DIGITS.npos ? -1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+std::string file_name_of(const name_field &name, const conversion_settings &settings)
+{
+    const std::size_t length =
+        static_cast<std::size_t>(std::find(name.begin(), name.end(), 0) - name.begin());
+    if (length == 0)
+        return "%00";
+    std::array<bool, VARIABLE_NAME_SIZE> escaped{};
+    for (std::size_t i = 0; i < length; i++)
+        escaped[i] = !stands_for_itself(name[i], settings);
+    const bool dots_only = std::all_of(name.begin(), name.begin() + length,
+                                       [](std::uint8_t byte) { return byte == '.'; });
+    if (dots_only && length <= 2)
+        escaped.fill(true);
+    if (name[length - 1] == '.' || name[length - 1] == ' ')
+        escaped[length - 1] = true;
+
+    const auto spell = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < length; i++) {
+            if (escaped[i]) {
+                text += '%';
+                text += HEX_DIGITS[name[i] >> 4];
+                text += HEX_DIGITS[name[i] & 0x0F];
+            } else {
+                const name_field single = {name[i]};
+                text += name_text(single, settings);
+            }
+        }
+        return text;
+    };
+    std::string text = spell();
+    if (is_device_name(text)) {
+        escaped[0] = true;
+        text = spell();
+    }
+    return text;
+}
+
+name_field name_of_file(std::string_view file_name, const conversion_settings &settings)
+{
+    // The calculator bytes, and for each whether a character begins there.
+    std::vector<std::uint8_t> bytes;
+    std::vector<bool> begins;
+    const bool keep_utf8_whole = settings.mapping != text_mapping::utf8 && holds_utf8(file_name);
+    std::size_t plain = 0;  // where the text not yet taken begins
+    const auto take_plain = [&](std::size_t end) {
+        const std::string_view text = file_name.substr(plain, end - plain);
+        const std::vector<std::uint8_t> mapped = calculator_name(text, settings);
+        for (std::size_t i = 0; i < mapped.size(); i++) {
+            bytes.push_back(mapped[i]);
+            // Without /u each byte of the text is one calculator byte.
+            begins.push_back(!keep_utf8_whole ||
+                             (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80);
+        }
+    };
+    for (std::size_t i = 0; i + 2 < file_name.size(); i++) {
+        if (file_name[i] != '%')
+            continue;
+        const int high = hex_value(file_name[i + 1]), low = hex_value(file_name[i + 2]);
+        if (high < 0 || low < 0)
+            continue;
+        take_plain(i);
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        begins.push_back(true);
+        i += 2;
+        plain = i + 1;
+    }
+    take_plain(file_name.size());
+
+    std::size_t cut = std::min(bytes.size(), VARIABLE_NAME_SIZE);
+    while (cut > 0 && cut < bytes.size() && !begins[cut])
+        cut--;
+    name_field field{};
+    std::copy_n(bytes.begin(), cut, field.begin());
+    return field;
+}
+
+std::string_view packed_stem(std::string_view file_name)
+{
+    const std::size_t dot = file_name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+}

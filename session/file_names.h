@@ -1,0 +1,40 @@
+// File names made from variables, and variables from file names, so that a
+// group unpacked into a folder and that folder packed again give the same
+// folders and names.
+//
+// A calculator byte stands for itself in a file name when every system's
+// file names can hold it and it reads back as the same byte; any other is
+// written %XX, the byte in hex:
+//
+//   byte or name                                     written
+//   0x00-0x1F, 0x7F, / \ : * ? " < > | and %          %XX
+//   0x80 and up, without /u                           %XX
+//   0x80 and up, with /u                              the character in UTF-8
+//   a byte whose text does not map back to it (/c)    %XX
+//   an empty name, . and ..                           %00, %2E, %2E%2E
+//   a Windows device name (CON, PRN, AUX, NUL,        its first byte as %XX
+//   COM1-COM9, LPT1-LPT9, any case, any extension)
+//   a last byte that is a dot or a blank              %XX
+//
+// Reading a file name back, %XX (two hex digits) is that byte and any other
+// % stays as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "graphlink/layout.h"
+#include "graphlink/settings.h"
+
+// The file name of a name or folder field (up to its first zero byte),
+// without an extension.
+std::string file_name_of(const name_field &name, const conversion_settings &settings);
+
+// The field that a file name (without its extension) gives: each %XX that
+// byte, the text between them mapped as the run maps text, cut to eight
+// calculator characters (without /u never inside a UTF-8 character).
+name_field name_of_file(std::string_view file_name, const conversion_settings &settings);
+
+// The part of a packed file's name that names its variable: all but the
+// extension, from the last dot on.
+std::string_view packed_stem(std::string_view file_name);

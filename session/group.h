@@ -1,0 +1,34 @@
+// A Graph Link file's header as both front ends read it: its variables, or
+// the error that refuses the whole file before any output is made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphlink/layout.h"
+#include "graphlink/settings.h"
+
+struct file_reading {
+    graph_link_header header;  // a single-variable file's one variable included
+    std::string error;         // empty when the file may be converted
+};
+
+// The header of a file of the model from its first bytes: at least through
+// its table of entries, or all of the file where it ends sooner. file_size
+// is the whole file's, where it is known; a reader that does not know it
+// checks each block's start with past_the_end_error as the file goes by.
+//
+// A file of more entries than may be read, a calculator backup, a lone
+// folder entry, a file whose entry count is not 1 and that ends inside its
+// table, and entries that point inside the table, past the file's end, or
+// into each other's blocks are refused. A file of one entry (or none) is
+// the single variable it holds, whatever its table says.
+file_reading read_file_header(byte_span head, calculator model,
+                              std::optional<std::uint64_t> file_size,
+                              const conversion_settings &settings);
+
+// The variables that convert to text: a group's text variables, or a
+// single-variable file's one variable.
+std::vector<variable_entry> text_variables(const graph_link_header &header);
