@@ -406,17 +406,15 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
     }
     warn_all(not_packed_warning(contents.left_out));
     std::vector<packed_text> &texts = contents.texts;
-    for (std::size_t i = 0; i < texts.size(); i++)
-        for (std::size_t j = 0; j < i; j++)
-            if (texts[j].label.folder == texts[i].label.folder &&
-                texts[j].label.name == texts[i].label.name) {
-                variable_entry variable;
-                variable.folder = texts[i].label.folder;
-                variable.name = texts[i].label.name;
-                fatal("\n%s\n\n", same_variable_error(texts[j].path, texts[i].path,
-                                                      full_name(variable, settings))
-                                      .c_str());
-            }
+    std::vector<variable_entry> variables(texts.size());
+    for (std::size_t i = 0; i < texts.size(); i++) {
+        variables[i].folder = texts[i].label.folder;
+        variables[i].name = texts[i].label.name;
+    }
+    if (const auto same = same_variables(variables))
+        fatal("\n%s\n\n", same_variable_error(texts[same->first].path, texts[same->second].path,
+                                              full_name(variables[same->second], settings))
+                              .c_str());
     // Each folder's variables stand together, folders in order of first use.
     std::vector<name_field> folders;
     for (const packed_text &text : texts)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

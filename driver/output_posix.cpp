@@ -22,7 +22,7 @@ namespace {
 // An output of the run, and how it is put in place.
 struct output_file {
     std::string name;       // as the run names it in messages
-    std::string target;     // the file it replaces, its links resolved
+    std::string target;     // the file it replaces where the name is a link, resolved
     std::string temporary;  // the new file beside the target; empty when written directly
     bool reserved = false;  // the target is an empty file that this run made to hold its name
     dev_t device = 0;       // the target's identity, for a run of several outputs
@@ -171,6 +171,13 @@ bool leads_through_planted_link(const std::string &name)
     return false;
 }
 
+// The file that the output replaces: the file its link ends at, or the
+// name itself.
+const std::string &target_of(const output_file &output)
+{
+    return output.target.empty() ? output.name : output.target;
+}
+
 // Registers a name for removal should the run fail; returns its slot.
 int remove_on_failure(const std::string &name)
 {
@@ -204,8 +211,9 @@ bool write_all(int fd, const char *bytes, std::size_t size)
 // when the output is finished. Returns -1 with errno set.
 int create_temporary(output_file &output, const struct stat *existing)
 {
-    const std::string folder = folder_of(output.target);
-    const std::string base = output.target.substr(folder.size());
+    const std::string &target = target_of(output);
+    const std::string folder = folder_of(target);
+    const std::string base = target.substr(folder.size());
     std::string name = folder + "." + base.substr(0, 200) + ".XXXXXX";
 
     // The handler learns the name before a signal can come.
@@ -276,18 +284,17 @@ int open_new_output(output_file &output, bool member)
             return open_output(output, false, member);  // made meanwhile: no longer new
         if (fd < 0 || fstat(fd, &st) != 0)
             cannot_create(output.name, errno);
-        output.target = resolved_name(fd, name);
+        if (link)
+            output.target = resolved_name(fd, name);
         output.device = st.st_dev;
         output.inode = st.st_ino;
         close(fd);
         if (member && st.st_size == 0) {
             output.reserved = true;
-            output.reserved_slot = remove_on_failure(output.target);
+            output.reserved_slot = remove_on_failure(target_of(output));
         } else if (st.st_size == 0) {
-            unlink(output.target.c_str());
+            unlink(target_of(output).c_str());
         }
-    } else {
-        output.target = output.name;
     }
     const int temporary = create_temporary(output, nullptr);
     if (temporary < 0)
@@ -328,14 +335,16 @@ int open_output(output_file &output, bool name_is_input, bool member)
         cannot_create(output.name, errno);
     output.device = st.st_dev;
     output.inode = st.st_ino;
-    output.target = resolved_name(fd, name);
+    struct stat link;
+    if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode))
+        output.target = resolved_name(fd, name);
     if (!S_ISREG(st.st_mode)) {
         if (!writable)
             cannot_create(output.name, write_error);
         output.direct_fd = member ? fd : -1;
         return member ? -1 : fd;
     }
-    if (is_planted(output.target, st))
+    if (is_planted(target_of(output), st))
         cannot_create(output.name, EACCES);
     const int temporary = create_temporary(output, &st);
     const int error = errno;
@@ -358,7 +367,7 @@ int open_output(output_file &output, bool name_is_input, bool member)
 bool put_in_place(output_file &output)
 {
     if (!output.temporary.empty()) {
-        if (rename(output.temporary.c_str(), output.target.c_str()) != 0)
+        if (rename(output.temporary.c_str(), target_of(output).c_str()) != 0)
             return false;
     } else if (output.direct_fd >= 0) {
         const int fd = output.direct_fd;
@@ -495,15 +504,10 @@ void finish_output()
         if (put_in_place(*in_order[i]))
             continue;
         const int error = errno;
-        std::string lines;
-        if (outputs.size() > 1) {
-            std::vector<std::string> replaced, left;
-            for (std::size_t j = 0; j < in_order.size(); j++)
-                (j < i ? replaced : left).push_back(in_order[j]->name);
-            lines = replaced_and_left(replaced, left);
-        }
-        fatal("\nCan't write output file `%s' : %s\n%s\n", shown(in_order[i]->name).c_str(),
-              std::strerror(error), lines.c_str());
+        std::vector<std::string> names;
+        for (const output_file *output : in_order)
+            names.push_back(output->name);
+        fatal("%s", put_in_place_error(names, i, std::strerror(error)).c_str());
     }
     to_remove_count = 0;
     folders_made_count = 0;

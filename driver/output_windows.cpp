@@ -12,36 +12,63 @@
 #include <fcntl.h>
 #include <io.h>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 #include "console.h"
 #include "output.h"
+#include "session/messages.h"
 #include "wide.h"
 
 namespace {
 
-int output_fd = -1;  // the output being written, or -1
-
-// A temporary file and the file it replaces once the run is complete.
-struct replacement {
-    std::wstring temporary;
-    std::wstring target;
+// An output of the run, and how it is put in place.
+struct output_file {
+    std::string name;        // as the run names it in messages
+    std::wstring target;     // the file it replaces
+    std::wstring temporary;  // the new file beside the target; empty when written directly
+    bool reserved = false;   // the target is an empty file that this run made to hold its name
+    // The target's identity (volume and file index), for a run of several
+    // outputs.
+    unsigned long long volume = 0, index = 0;
+    int direct_fd = -1;  // a member written directly, once every other output is ready
+    std::string held;    // its bytes until then
+    bool placed = false;
 };
+
 // A deque, so that no name moves while the signal handler may read it.
-std::deque<replacement> replacements;
-volatile std::sig_atomic_t to_remove_count = 0;
+std::deque<output_file> outputs;
+std::deque<std::wstring> folders_made;
+int output_fd = -1;                       // the file being written, or -1
+bool holding = false;                     // the output being written keeps its bytes in `held`
+const char *writing = "";                 // the name of the output being written, for its errors
+volatile std::sig_atomic_t removing = 0;  // what was made is removed on a failure
 // Set just before the first replace call: a signal from then on is
 // ignored, so that a run it ends always left the old files.
 volatile std::sig_atomic_t committing = 0;
 
-// An open file cannot be removed on Windows: it is closed first.
+// An open file cannot be removed on Windows: it is closed first. The
+// temporary files and reserved names of the outputs not in place go, then
+// the folders made, the last first.
 void remove_temporaries()
 {
-    if (output_fd >= 0 && to_remove_count > 0)
+    if (!removing)
+        return;
+    removing = 0;
+    if (output_fd >= 0)
         _close(output_fd);
-    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
-        _wunlink(replacements[static_cast<std::size_t>(i)].temporary.c_str());
-    to_remove_count = 0;
+    for (output_file &output : outputs) {
+        if (output.placed)
+            continue;
+        if (output.direct_fd >= 0)
+            _close(output.direct_fd);
+        if (!output.temporary.empty())
+            _wunlink(output.temporary.c_str());
+        if (output.reserved)
+            _wunlink(output.target.c_str());
+    }
+    for (auto folder = folders_made.rbegin(); folder != folders_made.rend(); ++folder)
+        _wrmdir(folder->c_str());
 }
 
 extern "C" void on_signal(int signal_number)
@@ -52,6 +79,36 @@ extern "C" void on_signal(int signal_number)
     }
     remove_temporaries();
     _exit(128 + signal_number);
+}
+
+// Once, before the first output or folder is made.
+void prepare()
+{
+    static bool first = true;
+    if (first) {
+        first = false;
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+        std::atexit(remove_temporaries);
+    }
+    removing = 1;
+}
+
+[[noreturn]] void cannot_create(const std::string &name, int error)
+{
+    fatal("\nCan't create output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
+}
+
+// The identity of the file the handle has open; false where it cannot be
+// told.
+bool identify(HANDLE file, output_file &output)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file == INVALID_HANDLE_VALUE || GetFileInformationByHandle(file, &info) == 0)
+        return false;
+    output.volume = info.dwVolumeSerialNumber;
+    output.index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
 }
 
 // The names that open a device whatever the folder: NUL, CON, PRN, AUX,
@@ -87,12 +144,9 @@ int open_device(const std::wstring &name)
 
 // A new hidden-named file beside the target, created exclusively, that
 // replaces the target when the output is finished.
-int create_temporary(const std::wstring &target)
+int create_temporary(output_file &output)
 {
-    if (replacements.size() == MAX_OUTPUTS) {
-        errno = EMFILE;
-        return -1;
-    }
+    const std::wstring &target = output.target;
     const std::size_t slash = target.find_last_of(L"/\\:");
     const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
     const std::wstring base = target.substr(folder.size()).substr(0, 200);
@@ -105,14 +159,88 @@ int create_temporary(const std::wstring &target)
         const int fd =
             _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
-            replacements.push_back({name, target});
-            to_remove_count = to_remove_count + 1;
+            output.temporary = name;
             return fd;
         }
         if (errno != EEXIST)
             return -1;
     }
     return -1;
+}
+
+// Opens the output: a device directly, any other name through a new file
+// beside it. A member's name that names nothing yet is reserved by an
+// empty file, made exclusively, so that two members that name one file
+// (the system ignores case) are told apart. Where the folder refuses new
+// files, a writable output that is not the input is written in place: at
+// once for the run's one output, once every other output is ready for a
+// member. Returns the fd to write, or -1 for a member whose bytes are held.
+int open_output(output_file &output, bool name_is_input, bool member)
+{
+    output.target = to_wide(output.name);
+    if (is_device_name(output.target)) {
+        const int fd = open_device(output.target);
+        if (fd < 0)
+            cannot_create(output.name, errno);
+        output.direct_fd = member ? fd : -1;
+        return member ? -1 : fd;
+    }
+    if (member) {
+        const HANDLE file = CreateFileW(output.target.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            output.reserved = true;
+        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            cannot_create(output.name, errno_of_last_error());
+        }
+        const HANDLE existing =
+            file != INVALID_HANDLE_VALUE
+                ? file
+                : CreateFileW(output.target.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        identify(existing, output);
+        if (existing != INVALID_HANDLE_VALUE)
+            CloseHandle(existing);
+    }
+    int fd = create_temporary(output);
+    const int error = errno;
+    const DWORD attributes = GetFileAttributesW(output.target.c_str());
+    const bool writable = attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    // Only a folder that refuses new files leads to writing in place; any
+    // other failure leaves the old output as it was.
+    if (fd < 0 && error == EACCES && writable && !name_is_input && !output.reserved) {
+        fd = _wopen(output.target.c_str(),
+                    member ? _O_WRONLY | _O_BINARY : _O_WRONLY | _O_TRUNC | _O_BINARY);
+        if (fd >= 0 && member) {
+            output.direct_fd = fd;
+            return -1;
+        }
+    } else {
+        errno = error;
+    }
+    if (fd < 0)
+        cannot_create(output.name, errno);
+    return fd;
+}
+
+// Writes all the bytes; false with errno set on a failure.
+bool write_all(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
+        const int n = _write(fd, bytes, chunk);
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -124,93 +252,144 @@ bool is_standard_output(const char *name)
 
 void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
 {
-    static bool first = true;
-    if (first) {
-        first = false;
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
-        std::atexit(remove_temporaries);
+    prepare();
+    outputs.push_back({});
+    output_file &output = outputs.back();
+    output.name = name;
+    writing = output.name.c_str();
+    holding = false;
+    if (!name_is_standard_output) {
+        output_fd = open_output(output, name_is_input, false);
+        return;
     }
-    const std::wstring target = to_wide(name);
-    if (name_is_standard_output) {
-        output_fd = _dup(1);
-        if (output_fd >= 0)
-            _setmode(output_fd, _O_BINARY);
-    } else if (is_device_name(target)) {
-        output_fd = open_device(target);
-    } else {
-        output_fd = create_temporary(target);
-        const int error = errno;
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        const bool writable =
-            attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-        // Only a folder that refuses new files leads to writing in place;
-        // any other failure leaves the old output as it was.
-        if (output_fd < 0 && error == EACCES && writable && !name_is_input)
-            output_fd = _wopen(target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
-        else
-            errno = error;
-    }
+    output_fd = _dup(1);
     if (output_fd < 0)
-        fatal("\nCan't create output file `%s' : %s\n\n", name, std::strerror(errno));
+        cannot_create(name, errno);
+    _setmode(output_fd, _O_BINARY);
+}
+
+int create_member_output(const char *name)
+{
+    prepare();
+    if (outputs.size() == MAX_OUTPUTS)
+        cannot_create(name, EMFILE);
+    outputs.push_back({});
+    output_file &output = outputs.back();
+    output.name = name;
+    writing = output.name.c_str();
+    output_fd = open_output(output, false, true);
+    holding = output_fd < 0;
+    for (std::size_t i = 0; i + 1 < outputs.size(); i++)
+        if (outputs[i].volume == output.volume && outputs[i].index == output.index &&
+            output.index != 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void make_output_folder(const std::string &name)
+{
+    prepare();
+    const std::wstring folder = to_wide(name);
+    if (_wmkdir(folder.c_str()) == 0) {
+        folders_made.push_back(folder);
+        return;
+    }
+    const int error = errno;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (error != EEXIST || attributes == INVALID_FILE_ATTRIBUTES)
+        cannot_create(name, error);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        cannot_create(name, ENOTDIR);
 }
 
 void write_output(const void *bytes, std::size_t size)
 {
-    const auto *next = static_cast<const char *>(bytes);
-    while (size > 0) {
-        const unsigned chunk = size > (1u << 30) ? 1u << 30 : static_cast<unsigned>(size);
-        const int n = _write(output_fd, next, chunk);
-        if (n <= 0)
-            write_failed();
-        next += n;
-        size -= static_cast<std::size_t>(n);
+    if (holding) {
+        outputs.back().held.append(static_cast<const char *>(bytes), size);
+        return;
     }
+    if (!write_all(output_fd, static_cast<const char *>(bytes), size))
+        write_failed(writing);
 }
 
 void close_output()
 {
-    const int closed = _close(output_fd);
+    const int fd = output_fd;
     output_fd = -1;
-    if (closed != 0)
-        write_failed();
+    if (holding) {
+        holding = false;
+        return;
+    }
+    if (_close(fd) != 0)
+        write_failed(writing);
 }
 
 namespace {
 
 // The replace call refuses a read-only file: the attribute is taken off for
 // it, and the new file gets it again (put back on the old one if the call
-// fails).
-void replace(const replacement &r)
+// fails). A member written directly gets its bytes now.
+bool put_in_place(output_file &output)
 {
-    const DWORD attributes = GetFileAttributesW(r.target.c_str());
+    if (output.direct_fd >= 0) {
+        const int fd = output.direct_fd;
+        output.direct_fd = -1;
+        const bool written = (_chsize_s(fd, 0) == 0 || errno == EBADF || errno == EINVAL) &&
+                             write_all(fd, output.held.data(), output.held.size());
+        const int error = errno;
+        if (_close(fd) != 0 || !written) {
+            errno = written ? errno : error;
+            return false;
+        }
+        output.placed = true;
+        return true;
+    }
+    if (output.temporary.empty())
+        return true;
+    const DWORD attributes = GetFileAttributesW(output.target.c_str());
     const bool read_only =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (read_only)
-        SetFileAttributesW(r.target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExW(r.temporary.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        SetFileAttributesW(output.target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_REPLACE_EXISTING) ==
+        0) {
         errno = errno_of_last_error();
         if (read_only)
-            SetFileAttributesW(r.target.c_str(), attributes);
-        write_failed();
+            SetFileAttributesW(output.target.c_str(), attributes);
+        return false;
     }
+    output.placed = true;
     if (read_only)
-        SetFileAttributesW(r.target.c_str(),
-                           GetFileAttributesW(r.target.c_str()) | FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(output.target.c_str(),
+                           GetFileAttributesW(output.target.c_str()) | FILE_ATTRIBUTE_READONLY);
+    return true;
 }
 
 }  // namespace
 
 // Each new file replaces its old one in one call, so that an interrupted
-// run leaves the old file or the new one, never a part of either. After a
-// failure the files already in place stay; the rest are removed.
+// run leaves the old file or the new one, never a part of either; the
+// members written directly follow, once every file is in place.
 void finish_output()
 {
-    if (output_fd >= 0)
+    if (output_fd >= 0 || holding)
         close_output();
     committing = 1;
-    for (const replacement &r : replacements)
-        replace(r);
-    to_remove_count = 0;
+    std::vector<output_file *> in_order;
+    for (output_file &output : outputs)
+        if (!output.temporary.empty())
+            in_order.push_back(&output);
+    for (output_file &output : outputs)
+        if (output.temporary.empty())
+            in_order.push_back(&output);
+    for (std::size_t i = 0; i < in_order.size(); i++) {
+        if (put_in_place(*in_order[i]))
+            continue;
+        const int error = errno;
+        std::vector<std::string> names;
+        for (const output_file *output : in_order)
+            names.push_back(output->name);
+        fatal("%s", put_in_place_error(names, i, std::strerror(error)).c_str());
+    }
+    removing = 0;
 }

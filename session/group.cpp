@@ -52,9 +52,11 @@ file_reading read_file_header(byte_span head, calculator model,
         return reading;
     }
     // A single-variable file's fields are read where they stand, as far as
-    // the file holds them.
+    // the file holds them (a count cut short included).
     std::vector<std::uint8_t> whole(head.begin(), head.end());
     whole.resize(std::max(whole.size(), header_size(std::max<std::size_t>(entries, 1))));
+    if (entries <= 1)
+        std::fill_n(whole.begin() + VARIABLE_COUNT_OFFSET, 2, 0);
     reading.header = read_header(whole, model);
     if (!reading.header.group) {
         if (reading.header.variables.front().type == FOLDER_TYPE)
@@ -72,4 +74,15 @@ std::vector<variable_entry> text_variables(const graph_link_header &header)
         if (variable.type == TEXT_TYPE || !header.group)
             texts.push_back(variable);
     return texts;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>>
+same_variables(const std::vector<variable_entry> &variables)
+{
+    for (std::size_t later = 0; later < variables.size(); later++)
+        for (std::size_t earlier = 0; earlier < later; earlier++)
+            if (variables[earlier].folder == variables[later].folder &&
+                variables[earlier].name == variables[later].name)
+                return std::pair(earlier, later);
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphlink/layout.h"
@@ -32,3 +33,8 @@ file_reading read_file_header(byte_span head, calculator model,
 // The variables that convert to text: a group's text variables, or a
 // single-variable file's one variable.
 std::vector<variable_entry> text_variables(const graph_link_header &header);
+
+// The first variable that has the folder and name of an earlier one, with
+// that earlier one, as their places in the list; none where all differ.
+std::optional<std::pair<std::size_t, std::size_t>>
+same_variables(const std::vector<variable_entry> &variables);

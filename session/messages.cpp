@@ -171,11 +171,18 @@ std::string not_packed_warning(const std::vector<std::pair<std::string, std::str
     return list.empty() ? "" : "Warning: these entries were not packed: " + list + "\n";
 }
 
-std::string replaced_and_left(const std::vector<std::string> &replaced,
-                              const std::vector<std::string> &left)
+std::string put_in_place_error(const std::vector<std::string> &outputs, std::size_t failed,
+                               const char *reason)
 {
-    return "Replaced: " + (replaced.empty() ? "none" : quoted_list(replaced)) +
-           ".\nLeft as they were: " + (left.empty() ? "none" : quoted_list(left)) + ".\n";
+    std::string text =
+        "\nCan't write output file `" + shown(outputs[failed]) + "' : " + reason + "\n";
+    if (outputs.size() > 1) {
+        const std::vector<std::string> replaced(outputs.begin(), outputs.begin() + failed);
+        const std::vector<std::string> left(outputs.begin() + failed, outputs.end());
+        text += "Replaced: " + (replaced.empty() ? "none" : quoted_list(replaced)) +
+                ".\nLeft as they were: " + quoted_list(left) + ".\n";
+    }
+    return text + "\n";
 }
 
 std::string skipped_warning(const std::vector<variable_entry> &variables,

@@ -47,6 +47,10 @@ inline constexpr const char *NO_TEXT_ERROR = "The file holds no text variable.";
 inline constexpr const char *OVERLAPS_HEADER_ERROR = "The file's variables overlap its header.";
 inline constexpr const char *OVERLAP_ERROR = "The file's variables overlap.";
 std::string too_many_entries_error(std::uint64_t entries);
+// The page reads no file larger than any calculator's memory.
+inline constexpr std::uint64_t MAX_PAGE_FILE_SIZE = 16 * 1024 * 1024;
+inline constexpr const char *FILE_TOO_LARGE_ERROR =
+    "The file is larger than 16 MiB, more than any calculator holds.";
 std::string ends_inside_table_error(std::uint64_t entries);
 std::string group_too_big_error();
 
@@ -72,10 +76,11 @@ std::string same_folder_error(const std::string &first, const std::string &secon
 // and why.
 std::string not_packed_warning(const std::vector<std::pair<std::string, std::string>> &entries);
 
-// The lines behind a failure while several outputs were put in place: which
-// were replaced and which were left as they were (each a file name).
-std::string replaced_and_left(const std::vector<std::string> &replaced,
-                              const std::vector<std::string> &left);
+// The error of an output that could not be put in place, the one at
+// `failed` of the outputs in the order they were put in place; where there
+// were several, which were replaced and which were left as they were.
+std::string put_in_place_error(const std::vector<std::string> &outputs, std::size_t failed,
+                               const char *reason);
 
 // The warning for a group's variables that are not text, or empty.
 std::string skipped_warning(const std::vector<variable_entry> &variables,

@@ -11,20 +11,30 @@
 #include <string_view>
 #include <vector>
 
-#include "session/messages.h"
-#include "session/options.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"
 #include "graphlink/names.h"
+#include "session/file_names.h"
+#include "session/group.h"
+#include "session/messages.h"
+#include "session/options.h"
 
 namespace {
+
+// A group's variable as the page lists it.
+struct listed_entry {
+    std::string folder, name;  // as the run writes calculator text
+    std::string file_name;     // the file it unpacks to, FOLDER/NAME.txt
+    int type = 0;
+    std::uint32_t size = 0;  // its block's bytes
+};
 
 struct conversion_result {
     std::vector<std::uint8_t> output;
     std::string warnings;
     std::string error;
-    std::string entries;  // a group's variables, a line each
+    std::vector<listed_entry> entries;  // a group's variables
     // The variable file whose text the preview shows (the output, when
     // empty), and its model.
     std::vector<std::uint8_t> shown;
@@ -37,9 +47,14 @@ run_options options;
 calculator model = calculator::ti92;
 local_time now = {1, 1, 1970, 0, 0};
 
-// The group being packed: its header and its variables' blocks.
-graph_link_header group;
-std::vector<std::uint8_t> group_blocks;
+// The texts of the group being packed, each with the name of its file and
+// its block.
+struct packed_block {
+    std::string file_name;
+    variable_entry variable;
+    std::vector<std::uint8_t> block;
+};
+std::vector<packed_block> packed;
 
 // The text of a whole Graph Link file in memory, decoded part by part as a
 // run reads it; the checks' warnings go to `warnings`.
@@ -123,22 +138,16 @@ bool encode_text(byte_span text, const variable_label &label, encode_stream &str
     return true;
 }
 
-// A group's header, with the checks a run makes before it reads the
-// blocks; false, with the error, where it stops.
-bool read_group(byte_span file, calculator of, graph_link_header &header)
+// A Graph Link file's header, with the checks a run makes before it reads
+// the blocks; false, with the error, where it stops.
+bool read_file(byte_span file, calculator of, graph_link_header &header)
 {
-    const std::size_t entries = stored_entry_count(file);
-    if (entries > MAX_ENTRIES) {
-        result.error = too_many_entries_error(entries);
+    const file_reading reading = read_file_header(file, of, file.size(), options.settings);
+    if (!reading.error.empty()) {
+        result.error = reading.error;
         return false;
     }
-    if (is_backup(file)) {
-        result.error = BACKUP_ERROR;
-        return false;
-    }
-    std::vector<std::uint8_t> head(header_size(std::max<std::size_t>(entries, 1)), 0);
-    std::copy_n(file.begin(), std::min(file.size(), head.size()), head.begin());
-    header = read_header(head, of);
+    header = reading.header;
     return true;
 }
 
@@ -188,9 +197,9 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
         return 1;
     }
     graph_link_header header;
-    if (!read_group(file, *of, header))
+    if (!read_file(file, *of, header))
         return 0;
-    if (stored_entry_count(file) <= 1) {
+    if (!header.group) {
         const std::string text = decode_file(file, options.settings, *of, "", &result.warnings);
         result.output.assign(text.begin(), text.end());
         result.shown.assign(file.begin(), file.end());
@@ -200,15 +209,16 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
     result.warnings = skipped_warning(header.variables, options.settings);
     if (size != header.file_length)
         result.warnings += invalid_file_warning(model_of(*of), BAD_FILE_LENGTH, "");
-    for (const variable_entry &v : header.variables)
-        result.entries += name_text(v.folder, options.settings) + '\t' +
-                          name_text(v.name, options.settings) + '\t' + std::to_string(v.type) +
-                          '\t' + std::to_string(v.block_size) + '\n';
-    if (std::none_of(header.variables.begin(), header.variables.end(),
-                     [](const variable_entry &v) { return v.type == TEXT_TYPE; })) {
+    if (text_variables(header).empty()) {
         result.error = NO_TEXT_ERROR;
         return 0;
     }
+    for (const variable_entry &v : header.variables)
+        result.entries.push_back({name_text(v.folder, options.settings),
+                                  name_text(v.name, options.settings),
+                                  file_name_of(v.folder, options.settings) + "/" +
+                                      file_name_of(v.name, options.settings) + ".txt",
+                                  v.type, v.block_size});
     return 3;
 }
 
@@ -220,16 +230,12 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
     const byte_span file(data, size);
     const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
     graph_link_header header;
-    if (!of || !read_group(file, *of, header) || index < 0 ||
+    if (!of || !read_file(file, *of, header) || !header.group || index < 0 ||
         static_cast<std::size_t>(index) >= header.variables.size())
         return 0;
     const variable_entry &v = header.variables[static_cast<std::size_t>(index)];
     if (v.type != TEXT_TYPE)
         return 0;
-    if (v.block_offset < header_size(std::max<std::size_t>(stored_entry_count(file), 1))) {
-        result.error = OVERLAPS_HEADER_ERROR;
-        return 0;
-    }
     std::vector<std::uint8_t> single;
     const auto frame = single_file_header(v, *of);
     single.assign(frame.begin(), frame.end());
@@ -248,37 +254,53 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
 // Starts a group of the model's texts.
 void vx_pack_begin()
 {
-    group = start_group(model, now);
-    group_blocks.clear();
+    packed.clear();
     result = {};
 }
 
-// Adds a text of the named file as the next variable, named as in
-// vx_convert; 1, or 0 with the error (the group is then not to be written).
+// Adds a text of the named file as a variable, named as in vx_convert; 1,
+// or 0 with the error (the group is then not to be written).
 int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name, const char *name,
                 int name_typed, const char *folder)
 {
     variable_label label;
     if (!label_for(name, name_typed != 0, folder, label))
         return 0;
-    const std::string where = " in `" + std::string(file_name) + "'";
+    if (name_typed == 0)
+        label.name = name_of_file(packed_stem(file_name), options.settings);
+    const std::string where = " in `" + shown(file_name) + "'";
     encode_stream stream;
     encode_result encoded;
     if (!encode_text({data, size}, label, stream, encoded, where))
         return 0;
-    variable_entry variable;
-    variable.folder = label.folder;
-    variable.name = label.name;
-    variable.block_size = static_cast<std::uint32_t>(encoded.file.size() - SINGLE_BLOCK_OFFSET);
-    group.variables.push_back(variable);
-    group_blocks.insert(group_blocks.end(), encoded.file.begin() + SINGLE_BLOCK_OFFSET,
-                        encoded.file.end());
+    packed_block text;
+    text.file_name = file_name;
+    text.variable.folder = label.folder;
+    text.variable.name = label.name;
+    text.variable.block_size =
+        static_cast<std::uint32_t>(encoded.file.size() - SINGLE_BLOCK_OFFSET);
+    text.block.assign(encoded.file.begin() + SINGLE_BLOCK_OFFSET, encoded.file.end());
+    packed.push_back(std::move(text));
     return 1;
 }
 
-// Writes the group: 1, or 0 when it would hold too many entries.
+// Writes the group, its texts in byte order of their files' names as the
+// command line packs a folder: 1, or 0 when two files would become one
+// variable, or it would hold too many entries.
 int vx_pack_end()
 {
+    std::stable_sort(
+        packed.begin(), packed.end(),
+        [](const packed_block &a, const packed_block &b) { return a.file_name < b.file_name; });
+    graph_link_header group = start_group(model, now);
+    for (const packed_block &text : packed)
+        group.variables.push_back(text.variable);
+    if (const auto same = same_variables(group.variables)) {
+        result.error =
+            same_variable_error(packed[same->first].file_name, packed[same->second].file_name,
+                                full_name(group.variables[same->second], options.settings));
+        return 0;
+    }
     if (entry_count(group) > MAX_ENTRIES) {
         result.error = group_too_big_error();
         return 0;
@@ -286,8 +308,9 @@ int vx_pack_end()
     place_blocks(group);
     result.output.assign(header_size(entry_count(group)), 0);
     write_header(group, result.output);
-    result.output.insert(result.output.end(), group_blocks.begin(), group_blocks.end());
-    group_blocks.clear();
+    for (const packed_block &text : packed)
+        result.output.insert(result.output.end(), text.block.begin(), text.block.end());
+    packed.clear();
     return 1;
 }
 
@@ -329,9 +352,48 @@ const char *vx_preview()
     return result.preview.c_str();
 }
 
-const char *vx_entries()
+// The group's variables that the last conversion listed, each field apart,
+// so that no byte of a name can shift another; the index must be below the
+// count.
+std::size_t vx_entry_count()
 {
-    return result.entries.c_str();
+    return result.entries.size();
+}
+
+const char *vx_entry_folder(std::size_t index)
+{
+    return result.entries[index].folder.c_str();
+}
+
+const char *vx_entry_name(std::size_t index)
+{
+    return result.entries[index].name.c_str();
+}
+
+const char *vx_entry_file_name(std::size_t index)
+{
+    return result.entries[index].file_name.c_str();
+}
+
+int vx_entry_type(std::size_t index)
+{
+    return result.entries[index].type;
+}
+
+std::uint32_t vx_entry_size(std::size_t index)
+{
+    return result.entries[index].size;
+}
+
+// The largest file the page reads, and the error for a larger one.
+double vx_file_limit()
+{
+    return static_cast<double>(MAX_PAGE_FILE_SIZE);
+}
+
+const char *vx_file_limit_error()
+{
+    return FILE_TOO_LARGE_ERROR;
 }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
   // The type byte of a text variable in a group's list (the core's TEXT_TYPE).
   const TEXT_TYPE = 0x0b;
   const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
+  // The most lines a preview shows.
+  const PREVIEW_LINES = 2000;
   const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'folder'];
   const byId = (id) => document.getElementById(id);
   const encoder = new TextEncoder();
@@ -109,6 +111,21 @@
     return core.UTF8ToString(core._vx_extension(group));
   }
 
+  // The group's variables that the core listed last, each field apart.
+  function listedEntries() {
+    const entries = [];
+    for (let index = 0; index < core._vx_entry_count(); index++) {
+      entries.push({
+        folder: core.UTF8ToString(core._vx_entry_folder(index)),
+        name: core.UTF8ToString(core._vx_entry_name(index)),
+        fileName: core.UTF8ToString(core._vx_entry_file_name(index)),
+        type: core._vx_entry_type(index),
+        size: core._vx_entry_size(index),
+      });
+    }
+    return entries;
+  }
+
   // The result the core holds from its last conversion.
   function lastResult() {
     const at = core._vx_output();
@@ -117,7 +134,7 @@
       warnings: core.UTF8ToString(core._vx_warnings()).split('\n').filter((line) => line !== ''),
       error: core.UTF8ToString(core._vx_error()),
       preview: core.UTF8ToString(core._vx_preview()),
-      entries: core.UTF8ToString(core._vx_entries()).split('\n').filter((line) => line !== ''),
+      entries: listedEntries(),
     };
   }
 
@@ -143,17 +160,23 @@
     return link;
   }
 
-  // The calculator's text: each line's mark in the margin, then the line.
+  // The calculator's text: each line's mark in the margin, then the line;
+  // the first PREVIEW_LINES lines, and how many follow.
   function previewOf(text, label) {
     const view = element('div', 'preview');
     view.setAttribute('role', 'region');
     view.setAttribute('aria-label', label);
     view.tabIndex = 0;
     const lines = text.split('\r\n');
-    for (const line of lines) {
+    for (const line of lines.slice(0, PREVIEW_LINES)) {
       const mark = line.charAt(0);
       view.append(element('span', 'mark', MARK_SIGNS[mark] !== undefined ? MARK_SIGNS[mark] : ''));
       view.append(element('span', 'line', line.slice(1)));
+    }
+    const more = lines.length - PREVIEW_LINES;
+    if (more > 0) {
+      view.append(element('span', 'mark', ''));
+      view.append(element('span', 'line more', '… ' + more + (more === 1 ? ' more line' : ' more lines')));
     }
     return view;
   }
@@ -176,13 +199,12 @@
     table.append(head);
     const detail = element('div', 'detail');
     detail.setAttribute('aria-live', 'polite');
-    result.entries.forEach((line, index) => {
-      const [folder, name, type, size] = line.split('\t');
-      const isText = Number(type) === TEXT_TYPE;
+    result.entries.forEach(({ folder, name, fileName, type, size }, index) => {
+      const isText = type === TEXT_TYPE;
       const row = element('tr');
       row.append(element('td', '', folder), element('td', '', name));
-      row.append(element('td', '', isText ? 'text' : '0x' + Number(type).toString(16)));
-      row.append(element('td', '', size));
+      row.append(element('td', '', isText ? 'text' : '0x' + type.toString(16)));
+      row.append(element('td', '', String(size)));
       const cell = element('td');
       if (isText) {
         const open = element('button', '', 'Preview ' + folder + '\\' + name);
@@ -193,7 +215,7 @@
           detail.replaceChildren();
           showMessages(detail, text);
           if (unpacked === 2) {
-            detail.append(downloadLink(text.output, name + '.txt'));
+            detail.append(downloadLink(text.output, fileName.slice(fileName.lastIndexOf('/') + 1)));
             detail.append(previewOf(text.preview, 'Text of ' + folder + '\\' + name));
           }
         });
@@ -272,14 +294,14 @@
     byId('status').textContent = files.length === 0 ? 'Ready.' : files.length + ' file(s) converted.';
   }
 
-  // The texts as one group file for the model, in byte order of their names.
+  // The texts as one group file for the model; the core puts them in the
+  // command line's order.
   function downloadGroup(texts, settings) {
     applySettings(settings);
     const folder = folderOf(settings);
-    const sorted = texts.slice().sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     core._vx_pack_begin();
     let sound = true;
-    for (const file of sorted) {
+    for (const file of texts) {
       const { typed, name } = variableName(file);
       sound = withBytes(file.bytes, [file.name, name, folder],
         (data, size, [fileName, namePointer, folderName]) =>
@@ -289,7 +311,7 @@
     sound = sound && core._vx_pack_end() === 1;
     const result = lastResult();
     const item = element('li');
-    item.append(element('p', 'file-name', 'Group of ' + sorted.length + ' texts'));
+    item.append(element('p', 'file-name', 'Group of ' + texts.length + ' texts'));
     showMessages(item, result);
     byId('results').append(item);
     if (sound) {
@@ -300,8 +322,13 @@
   }
 
   async function take(fileList) {
+    await coreReady;
     files = await Promise.all(Array.from(fileList, async (file) => {
       const taken = { name: file.name, variable: stem(file.name), bytes: null, error: '' };
+      if (file.size > core._vx_file_limit()) {
+        taken.error = core.UTF8ToString(core._vx_file_limit_error());
+        return taken;
+      }
       try {
         taken.bytes = new Uint8Array(await file.arrayBuffer());
       } catch (e) {
@@ -341,7 +368,7 @@
     take(event.dataTransfer.files);
   });
 
-  createVarlexCore().then((module) => {
+  const coreReady = createVarlexCore().then((module) => {
     core = module;
     // For scripts and tests: a conversion with the settings the page
     // converted with last, and its result, as the page makes them.

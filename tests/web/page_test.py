@@ -174,6 +174,27 @@ def libtifiles_group(work, files, target):
     check(library.tifiles_group_files(names, str(target).encode()) == 0, 'libtifiles groups ' + str(files))
 
 
+def group_file(variables, signature=b'**TI89**'):
+    """A group laid out field by field as libtifiles writes one, of texts
+    given as (folder, name, text) with names as calculator bytes."""
+    def field(name):
+        return name.ljust(8, b'\0')
+    entries = len(variables) + sum(1 for i, v in enumerate(variables)
+                                   if i == 0 or v[0] != variables[i - 1][0])
+    offset = 0x3C + 16 * entries + 6
+    table, blocks = b'', b''
+    for i, (folder, name, text) in enumerate(variables):
+        if i == 0 or folder != variables[i - 1][0]:
+            count = sum(1 for v in variables[i:] if v[0] == folder)
+            table += offset.to_bytes(4, 'little') + field(folder) + b'\x1f\x00' + count.to_bytes(2, 'little')
+        table += offset.to_bytes(4, 'little') + field(name) + b'\x0b\x00\x00\x00'
+        data = (len(text) + 5).to_bytes(2, 'big') + b'\x00\x01\x20' + text + b'\x00\xe0'
+        blocks += b'\0' * 4 + data + (sum(data) & 0xFFFF).to_bytes(2, 'little')
+        offset += 4 + len(data) + 2
+    return (signature + b'\x01\x00' + field(b'main') + b'c' * 40 + entries.to_bytes(2, 'little') +
+            table + offset.to_bytes(4, 'little') + b'\xa5\x5a' + blocks)
+
+
 def generated_texts(work):
     rng = random.Random(17)
     signs = ['α', 'é', 'ü', '≤', '±', 'Σ', 'ä', '√', '→', 'π', '∫', 'Ω', 'x̄', '😀', 'μ']
@@ -322,6 +343,65 @@ def main():
                 output = f'unpacked-{index}.txt'
                 cli(varlex, work, [group, output, '/u', '/n' + cells[1], '/f' + cells[0]])
                 check(page.download(link) == (work / output).read_bytes(), f'{group}: {cells} as text')
+
+        # Names that hold a tab or a line feed: each row is its own
+        # variable, and each download the command line's file for it.
+        hostile = [(b'main', b'c\tz', b'tab'), (b'main', b'c\nz', b'line feed'), (b'main', b'c', b'plain c'),
+                   (b'main', b'z', b'plain z')]
+        (work / 'hostile.89g').write_bytes(group_file(hostile))
+        cli(varlex, work, ['hostile.89g', 'hostile/', '/u'])
+        page.pick(work / 'hostile.89g')
+        rows = page.items()[0].find_elements(By.CSS_SELECTOR, 'tr')[1:]
+        check([r.find_elements(By.TAG_NAME, 'td')[1].get_attribute('textContent') for r in rows] ==
+              [name.decode() for _, name, _ in hostile], 'each hostile name is a row of its own')
+        for index in range(len(rows)):
+            row = page.items()[0].find_elements(By.CSS_SELECTOR, 'tr')[1:][index]
+            row.find_element(By.TAG_NAME, 'button').click()
+            link = WebDriverWait(driver, 5).until(
+                lambda d: d.find_element(By.CSS_SELECTOR, '#results .detail a.download'))
+            unpacked = work / 'hostile' / 'main' / link.get_attribute('download')
+            check(unpacked.exists() and page.download(link) == unpacked.read_bytes() and
+                  unpacked.read_bytes() == hostile[index][2], f'hostile name {index}: its own text')
+
+        # Groups that the command line refuses as a whole: the same error,
+        # and nothing listed or offered.
+        notes = (work / 'notes.89g').read_bytes()
+        damaged = {'crowded.89g': notes[:0x3A] + (200).to_bytes(2, 'little') + notes[0x3C:],
+                   'overlapping.89g': notes[:0x3C + 16] + (0x40).to_bytes(4, 'little') + notes[0x3C + 20:],
+                   'cut.89g': notes[:100]}
+        for name, data in damaged.items():
+            (work / name).write_bytes(data)
+            status, err = cli(varlex, work, [name, 'refused/', '/u'])
+            page.pick(work / name)
+            item = page.items()[0]
+            errors = [e.text for e in item.find_elements(By.CSS_SELECTOR, '.error')]
+            check(status == 1 and errors == [err.strip()], f'{name}: the error is the command line\'s: {errors}')
+            check(not item.find_elements(By.CSS_SELECTOR, 'tr, a.download, button'), name + ': nothing offered')
+
+        # A file larger than any calculator's memory is refused unread, and
+        # a long text's preview shows its first 2,000 lines.
+        (work / 'huge.txt').write_bytes(b'x' * (16 * 1024 * 1024 + 1))
+        page.pick(work / 'huge.txt')
+        check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
+              ['The file is larger than 16 MiB, more than any calculator holds.'], 'a huge file is refused')
+        (work / 'lines.txt').write_bytes(b'l\r\n' * 2499 + b'l')
+        page.pick(work / 'lines.txt')
+        shown = preview_of(page.items()[0])
+        check(len(shown) == 2001 and shown[-1] == ('', '… 500 more lines'),
+              f'the preview stops at 2,000 lines: {len(shown)} {shown[-1:]}')
+
+        # Texts dropped together pack in the command line's order, the
+        # bytes of their names, whatever order UTF-16 would give.
+        page.settings(model='89', encoding='utf8')
+        order = work / 'order'
+        order.mkdir()
+        for name in ('x😀.txt', 'xＡ.txt', 'x.txt'):
+            (order / name).write_bytes(name.encode())
+        page.pick(*(order / name for name in ('x😀.txt', 'xＡ.txt', 'x.txt')))
+        driver.find_element(By.ID, 'group').click()
+        cli(varlex, work, ['order', 'order.89g', '/u'])
+        check(undated(page.downloaded('group.89g')) == undated((work / 'order.89g').read_bytes()),
+              'the page packs in the command line\'s order')
 
         # Several texts dropped together: one group file.
         page.settings(model='89', encoding='utf8', wrap=True)

@@ -1,0 +1,368 @@
+// Groups and folders end to end: every variable of a group gets a file of
+// its own and packs back into the same group, no two variables ever share a
+// file, what packing leaves out is said, headers are read within their
+// bytes, and names reach the console as text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "fixtures.h"
+#include "varlex_folder.h"
+
+using namespace std::literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Groups : public VarlexFolder {
+  protected:
+    // Writes a file of the folder, and the folders it needs.
+    void put(const std::string &name, const std::string &content)
+    {
+        fs::create_directories((dir_ / name).parent_path());
+        write(name, content);
+    }
+};
+
+// A Graph Link file with its dated comment blanked.
+std::string undated(std::string file)
+{
+    if (file.size() >= 0x12 + 40)
+        file.replace(0x12, 40, 40, ' ');
+    return file;
+}
+
+// The files below a folder of the test's, each path with its bytes.
+std::map<std::string, std::string> files_below(const fs::path &folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[fs::relative(entry.path(), folder).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    return found;
+}
+
+}  // namespace
+
+// A group of names of every class unpacks into one file per variable, by
+// the file-name rule (without /u every byte from 0x80 up as %XX, with /u
+// the calculator's characters in UTF-8), and packing the folder gives the
+// same group again: the same folders, names and data, in the same order.
+TEST_F(Groups, EveryNameUnpacksToItsOwnFileAndPacksBack)
+{
+    const struct {
+        std::string folder, name;  // calculator bytes
+        std::string file, file_u;  // below the output folder, without and with /u
+        // What the warning of a name or folder the calculator refuses shows
+        // of it, without and with /u; null for a sound one.
+        const char *warned, *warned_u;
+    } names[] = {
+        {"main", "a/b", "main/a%2Fb.txt", "main/a%2Fb.txt", "a/b", "a/b"},
+        {"main", "a_b", "main/a_b.txt", "main/a_b.txt", nullptr, nullptr},
+        {"main", "a\\b", "main/a%5Cb.txt", "main/a%5Cb.txt", "a\\b", "a\\b"},
+        {"main", ":*?\"<>|", "main/%3A%2A%3F%22%3C%3E%7C.txt", "main/%3A%2A%3F%22%3C%3E%7C.txt",
+         ":*?\"<>|", ":*?\"<>|"},
+        {"main", "%41", "main/%2541.txt", "main/%2541.txt", "%41", "%41"},
+        {"main", ".", "main/%2E.txt", "main/%2E.txt", ".", "."},
+        {"main", "..", "main/%2E%2E.txt", "main/%2E%2E.txt", "..", ".."},
+        {"main", "", "main/%00.txt", "main/%00.txt", "", ""},
+        {"main", "con", "main/%63on.txt", "main/%63on.txt", nullptr, nullptr},
+        {"main", "CON.a", "main/%43ON.a.txt", "main/%43ON.a.txt", "CON.a", "CON.a"},
+        {"main", "lpt9", "main/%6Cpt9.txt", "main/%6Cpt9.txt", nullptr, nullptr},
+        {"main", "com1x", "main/com1x.txt", "main/com1x.txt", nullptr, nullptr},
+        {"main", "end.", "main/end%2E.txt", "main/end%2E.txt", "end.", "end."},
+        {"main", "end ", "main/end%20.txt", "main/end%20.txt", "end ", "end "},
+        {"main", "\x01\x1B", "main/%01%1B.txt", "main/%01%1B.txt", "\\x01\\x1B", "\\x01⬆"},
+        {"main", "\x80\xC4x", "main/%80%C4x.txt", "main/αÄx.txt", nullptr, nullptr},
+        {"main", "x\x7F", "main/x%7F.txt", "main/x%7F.txt", "x\\x7F", "x◆"},
+        {"main", "abcdefgh", "main/abcdefgh.txt", "main/abcdefgh.txt", nullptr, nullptr},
+        {"main", "a.b", "main/a.b.txt", "main/a.b.txt", "a.b", "a.b"},
+        {"work", "n", "work/n.txt", "work/n.txt", nullptr, nullptr},
+        {"work.", "n", "work%2E/n.txt", "work%2E/n.txt", "work.", "work."},
+        {"\x81", "n", "%81/n.txt", "β/n.txt", nullptr, nullptr},
+    };
+    for (const bool utf8 : {false, true}) {
+        const std::string option = utf8 ? " /u" : "";
+        // The group in the order packing writes: folders, and the files in
+        // each, in byte order of their names.
+        std::vector<std::size_t> order(std::size(names));
+        for (std::size_t i = 0; i < order.size(); i++)
+            order[i] = i;
+        const auto file_of = [&](std::size_t i) { return utf8 ? names[i].file_u : names[i].file; };
+        const auto in_order = [&](std::size_t i) {
+            const std::string file = file_of(i);
+            const std::size_t slash = file.find('/');
+            return std::pair(file.substr(0, slash), file.substr(slash + 1));
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return in_order(a) < in_order(b); });
+        std::vector<group_variable> variables;
+        std::string warnings;
+        for (const std::size_t i : order) {
+            variables.push_back(
+                {names[i].folder, names[i].name, 0x0B, text_data("text " + std::to_string(i))});
+            if (const char *warned = utf8 ? names[i].warned_u : names[i].warned)
+                warnings += "Warning: `"s + warned +
+                            "' is not a valid variable name on the calculator in `out/" +
+                            file_of(i) + "'\n";
+        }
+        const bytes group = group_file(variables);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        write("in.89g", group);
+
+        const outcome r = run("in.89g out/" + option);
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.err, "") << option;
+        EXPECT_EQ(r.out, BANNER + "Converting: 89G --> TXT ... done.\n") << option;
+        std::map<std::string, std::string> expected;
+        for (std::size_t i = 0; i < std::size(names); i++)
+            expected[file_of(i)] = "text " + std::to_string(i);
+        EXPECT_EQ(files_below(dir_ / "out"), expected) << option;
+
+        const outcome back = run("out again.89g" + option);
+        EXPECT_EQ(back.status, 0) << option;
+        EXPECT_EQ(back.err, warnings) << option;
+        EXPECT_EQ(back.out, BANNER +
+                                "Converting: TXT --> 89G ...done.\n22 TI-89 Text Variables in "
+                                "a group of " +
+                                std::to_string(group.size()) + " bytes.\n")
+            << option;
+        EXPECT_EQ(undated(read("again.89g")), undated(to_string(group))) << option;
+    }
+}
+
+// Two outputs that would reach one file stop the run before anything is
+// written, with an error that names both variables, or both files.
+TEST_F(Groups, NoTwoVariablesShareAFile)
+{
+    using files_in = std::vector<std::pair<std::string, std::string>>;
+#ifdef VARLEX_UNDER_WINE
+    const int case_status = 1;
+    const std::string case_err =
+        "\nThe variables main\\A and main\\a would both be written to `out/main/a.txt'.\n\n";
+    const files_in case_files = {};
+#else
+    const int case_status = 0;
+    const std::string case_err = "";
+    const files_in case_files = {{"out/main/A.txt", "upper"}, {"out/main/a.txt", "lower"}};
+#endif
+    const struct {
+        std::string what;
+        files_in before;
+        bytes input;  // written as in.89g, when given
+        std::string arguments;
+        int status;
+        std::string err;
+        files_in after;  // besides the files before, which stay as they were
+    } cases[] = {
+        {"two variables of one name",
+         {},
+         group_file({{"main", "x", 0x0B, text_data("one")}, {"main", "x", 0x0B, text_data("two")}}),
+         "in.89g out/",
+         1,
+         "\nThe variables main\\x and main\\x would both be written to `out/main/x.txt'.\n\n",
+         {}},
+        {"names that differ in case only",
+         {},
+         group_file(
+             {{"main", "A", 0x0B, text_data("upper")}, {"main", "a", 0x0B, text_data("lower")}}),
+         "in.89g out/",
+         case_status,
+         case_err,
+         case_files},
+        {"two files of one name",
+         {{"p/a.txt", "one"}, {"p/a.TXT", "two"}, {"out.89g", "old"}},
+         {},
+         "p out.89g",
+         1,
+         "\nThe files `p/a.TXT', `p/a.txt' would both become the variable main\\a.\n\n",
+         {}},
+        {"two folders of one calculator folder",
+         {{"p/longfolder1/n.txt", "one"}, {"p/longfolder2/n.txt", "two"}, {"out.89g", "old"}},
+         {},
+         "p out.89g",
+         1,
+         "\nThe folders `p/longfolder1', `p/longfolder2' would both become the calculator folder "
+         "longfold.\n\n",
+         {}},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const auto &[name, content] : c.before)
+            put(name, content);
+        if (!c.input.empty())
+            write("in.89g", c.input);
+        const outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        std::map<std::string, std::string> expected;
+        for (const auto &[name, content] : c.before)
+            expected[name] = content;
+        for (const auto &[name, content] : c.after)
+            expected[name] = content;
+        if (!c.input.empty())
+            expected["in.89g"] = to_string(c.input);
+        expected["stdout"] = read("stdout");
+        expected["stderr"] = read("stderr");
+        EXPECT_EQ(files_below(dir_), expected) << c.what;
+        if (c.status != 0) {
+            EXPECT_FALSE(exists("out")) << c.what << ": the folder the run made stays";
+        }
+    }
+}
+
+// /f names the calculator folder of a folder's own files; /n is refused,
+// since each file names its variable.
+TEST_F(Groups, PackingOptions)
+{
+    put("p/a.txt", "top");
+    put("p/sub/b.txt", "below");
+    const outcome r = run("p out.89g /fwork");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(undated(read("out.89g")),
+              undated(to_string(group_file({{"work", "a", 0x0B, text_data("top")},
+                                            {"sub", "b", 0x0B, text_data("below")}}))));
+
+    const outcome n = run("p out.89g /nname");
+    EXPECT_EQ(n.status, 1);
+    EXPECT_EQ(n.err,
+              "\nInvalid argument: `/nname' (a folder's texts are named after their files)\n\n");
+    EXPECT_EQ(undated(read("out.89g")),
+              undated(to_string(group_file({{"work", "a", 0x0B, text_data("top")},
+                                            {"sub", "b", 0x0B, text_data("below")}}))));
+}
+
+// Links to files are packed; what is neither a file nor a folder of the
+// first level is left out, in one warning that says why, and a FIFO is
+// never opened (the run would wait for a writer).
+TEST_F(Groups, PackingSaysWhatItLeavesOut)
+{
+    SKIP_UNDER_WINE("links, FIFOs and devices are the POSIX system's");
+    put("p/a.txt", "a");
+    put("target.txt", "linked");
+    put("p/sub/deep/c.txt", "deep");
+    const std::string setup = "cd '" + dir_.string() +
+                              "' && ln -s ../target.txt p/link.txt && ln -s sub p/folder "
+                              "&& ln -s nowhere p/gone.txt && ln -s loop.txt p/loop.txt && mkfifo "
+                              "p/fifo.txt && (mknod p/null.txt c 1 3 2>/dev/null || true)";
+    ASSERT_EQ(std::system(setup.c_str()), 0);
+    const bool device = fs::exists(dir_ / "p/null.txt");
+    const outcome r = run("p out.89g");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Warning: these entries were not packed: `p/fifo.txt' (a FIFO), `p/folder' (a "
+                     "link to a folder), `p/gone.txt' (a link to nothing), `p/loop.txt' (a loop of "
+                     "links), " +
+                         std::string(device ? "`p/null.txt' (a device), " : "") +
+                         "`p/sub/deep' (a folder inside a subfolder)\n");
+    EXPECT_EQ(undated(read("out.89g")),
+              undated(to_string(group_file({{"main", "a", 0x0B, text_data("a")},
+                                            {"main", "link", 0x0B, text_data("linked")}}))));
+}
+
+// A header is read within the file's bytes: a file that ends inside its
+// table, or whose entries point inside it or past the file's end, is
+// refused before any output, at every length it can be cut to.
+TEST_F(Groups, HeadersAreReadWithinTheirBytes)
+{
+    const bytes group =
+        group_file({{"main", "a", 0x0B, text_data("one")}, {"work", "b", 0x0B, text_data("two")}});
+    const std::size_t table_end = 0x3C + 16 * 4 + 6;
+    bytes far = group;
+    far[0x3C + 16 * 3] = static_cast<std::uint8_t>(group.size());  // b's block past the end
+    bytes inside = group;
+    inside[0x3C + 16] = 0x40;  // a's block inside the table
+    bytes single_folder = graph_link_file("text");
+    single_folder[0x48] = 0x1F;
+    bytes counted = graph_link_file("text");
+    counted[0x3A] = 65;
+    const struct {
+        std::string what;
+        bytes input;
+        std::string err;
+    } cases[] = {
+        {"cut inside its table", bytes(group.begin(), group.begin() + 100),
+         "\nThe file ends inside its table of 4 entries.\n\n"},
+        {"a block past the end", far, "\nThe file ends before its variable work\\b.\n\n"},
+        {"a block inside the table", inside, "\nThe file's variables overlap its header.\n\n"},
+        {"a single file of a folder entry", single_folder,
+         "\nThe file holds no text variable.\n\n"},
+        {"a single file counting 65 entries", counted,
+         "\nThe file ends inside its table of 65 entries.\n\n"},
+    };
+    for (const auto &c : cases) {
+        write("in.89g", c.input);
+        for (const char *arguments : {"in.89g out.txt", "in.89g out/", "/dev/stdin out/ <in.89g"}) {
+#ifdef VARLEX_UNDER_WINE
+            if (std::string(arguments).find("stdin") != std::string::npos)
+                continue;  // a pipe as /dev/stdin
+#endif
+            const outcome r = run(arguments);
+            EXPECT_EQ(r.status, 1) << c.what << ": " << arguments;
+            EXPECT_EQ(r.err, c.err) << c.what << ": " << arguments;
+            EXPECT_FALSE(exists("out.txt") || exists("out")) << c.what << ": " << arguments;
+        }
+    }
+
+    // Shorter than its signature it is a text, which a folder cannot take;
+    // shorter than its entry count it is the single variable it begins.
+    SKIP_UNDER_WINE("a run for every length");
+    const std::size_t second_block = table_end + 16;
+    for (std::size_t length = 0; length <= group.size(); length++) {
+        fs::remove_all(dir_ / "out");
+        write("cut.89g", bytes(group.begin(), group.begin() + static_cast<long>(length)));
+        const outcome r = run("cut.89g out/");
+        const bool refused = length < 10 || (length >= 0x3C && length <= second_block);
+        EXPECT_EQ(r.status, refused ? 1 : 0) << length;
+        EXPECT_EQ(exists("out"), !refused) << length;
+        if (length >= 0x3C && length < table_end) {
+            EXPECT_EQ(r.err, "\nThe file ends inside its table of 4 entries.\n\n") << length;
+        } else if (length >= table_end && length <= second_block) {
+            EXPECT_EQ(r.err, length == table_end
+                                 ? "\nThe file ends before its variable main\\a.\n\n"
+                                 : "\nThe file ends before its variable work\\b.\n\n")
+                << length;
+        }
+    }
+}
+
+// A name ends at its first zero byte, as link programs write it with other
+// bytes behind: /n chooses it, and its file is named by what precedes the
+// zero.
+TEST_F(Groups, NamesEndAtTheirFirstZeroByte)
+{
+    write("in.92g", group_file({{"group", "txt\0\0\0fi"s, 0x0B, text_data("first")},
+                                {"group", "two\0x"s, 0x0B, text_data("second")}},
+                               "**TI92**"));
+    const outcome one = run("in.92g t.txt /ntxt");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(read("t.txt"), "first");
+    const outcome all = run("in.92g out/");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(files_below(dir_ / "out"),
+              (std::map<std::string, std::string>{{"group/two.txt", "second"},
+                                                  {"group/txt.txt", "first"}}));
+}
+
+// Names reach the console as text: their control bytes as \xNN.
+TEST_F(Groups, NamesReachTheConsoleEscaped)
+{
+    write("in.89g", group_file({{"main", "\x1B]0;PWN\x07", 0x0C, "\x00\x01\x00"s},
+                                {"main", "\x1B[2J", 0x0B, text_data("one")},
+                                {"main", "b", 0x0B, text_data("two")}}));
+    const outcome r = run("in.89g out.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Warning: variables that are not text were skipped: main\\\\x1B]0;PWN\\x07 "
+                     "(type 0x0C)\n\nThe file holds several text variables: main\\\\x1B[2J, "
+                     "main\\b.\nChoose one with /nNAME (and /fFOLDER), or give a folder as the "
+                     "output.\n\n");
+}
