@@ -117,6 +117,10 @@ std::string differences(const std::map<std::string, std::string> &found,
     return names;
 }
 
+// The system's link protections (fs.protected_symlinks and _regular) for a
+// case: left as they are, off or on.
+enum class protections { as_they_are, off, on };
+
 // Sets a link protection of the system (fs.protected_*) and gives the old
 // value back.
 std::string set_protection(const std::string &name, const std::string &value)
@@ -165,9 +169,88 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
         std::string out, err;
         std::map<std::string, std::string> changed;  // entries beside the fixtures
         bool needs_root = false;
-        bool link_protections = false;  // fs.protected_symlinks and _regular on
+        protections link_protections = protections::as_they_are;
         std::string teardown = "";
     } cases[] = {
+        {"- into a closed standard output",
+         "",
+         "$V in.txt - /nx >&-",
+         1,
+         "",
+         BANNER + refused("-", "Bad file descriptor"),
+         {}},
+        {"- from a closed standard input",
+         "",
+         "$V - out.92t /nx <&-",
+         1,
+         BANNER,
+         "\nCan't open input file `-' : Bad file descriptor\n\n",
+         {}},
+        {"a group into a folder planted in a sticky folder, protections off",
+         "mkdir -m 1777 shared && mkdir -m 0777 shared/main && ln -s ../../private "
+         "shared/main/todo.txt && chown -h nobody shared/main shared/main/todo.txt && printf "
+         "secret "
+         ">private && chmod 600 private",
+         "$V group.89g shared/",
+         1,
+         BANNER + "Converting: 89G --> TXT ...",
+         refused("shared/main", "Permission denied"),
+         {{"shared", "/"},
+          {"shared/main", "/"},
+          {"shared/main/todo.txt", "-> ../../private"},
+          {"private", "secret"}},
+         true,
+         protections::off},
+        {"a link planted in a sticky folder, protections off",
+         "mkdir -m 1777 sticky && printf secret >private && chmod 600 private && "
+         "ln -s ../private sticky/evil && chown -h nobody sticky/evil",
+         "$V in.txt sticky/evil",
+         1,
+         BANNER,
+         refused("sticky/evil", "Permission denied"),
+         {{"sticky", "/"}, {"sticky/evil", "-> ../private"}, {"private", "secret"}},
+         true,
+         protections::off},
+        {"a group's target that cannot be created, after one to be written in place",
+         "mkdir -p out/main out/work/algebra.txt && printf old >out/main/todo.txt && "
+         "chown nobody out out/work out/main/todo.txt",
+         "setpriv --reuid=65534 --regid=65534 --clear-groups $V group.89g out/",
+         1,
+         BANNER + "Converting: 89G --> TXT ...",
+         refused("out/work/algebra.txt", "Is a directory"),
+         {{"out", "/"},
+          {"out/main", "/"},
+          {"out/main/todo.txt", "old"},
+          {"out/work", "/"},
+          {"out/work/algebra.txt", "/"}},
+         true},
+        {"a failure while a group's outputs are put in place",
+         "mkdir -p out/main out/work && printf old >out/main/todo.txt && printf old "
+         ">out/work/algebra.txt",
+         "strace -o /dev/null -e inject=rename:error=EACCES:when=2 $V group.89g out/",
+         1,
+         BANNER + "Converting: 89G --> TXT ...",
+         "\nCan't write output file `out/work/algebra.txt' : Permission denied\nReplaced: "
+         "`out/main/todo.txt'.\nLeft as they were: `out/work/algebra.txt'.\n\n",
+         {{"out", "/"},
+          {"out/main", "/"},
+          {"out/main/todo.txt", "a note"},
+          {"out/work", "/"},
+          {"out/work/algebra.txt", "old"}}},
+        {"a full disk in the middle of a group",
+         "mkdir disk && mount -t tmpfs -o size=64k varlex-test disk && mkdir -p disk/out/main && "
+         "printf old >disk/out/main/todo.txt",
+         "$V big.89g disk/out/",
+         1,
+         BANNER + "Converting: 89G --> TXT ...",
+         "\nCan't write output file `disk/out/work/big.txt' : No space left on device\n\n",
+         {{"disk", "/"},
+          {"disk/out", "/"},
+          {"disk/out/main", "/"},
+          {"disk/out/main/todo.txt", "old"}},
+         true,
+         protections::as_they_are,
+         "umount disk"},
         {"closed standard output names the null device",
          "",
          "$V in.txt /dev/stdout >&-",
@@ -198,7 +281,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
          refused("disk/out.txt", "No space left on device"),
          {{"disk", "/"}, {"disk/out.txt", "old"}, {"disk/a", ""}, {"disk/b", ""}},
          true,
-         false,
+         protections::as_they_are,
          "umount disk"},
         {"SIGPIPE from a console pipe",
          "printf old >out.txt",
@@ -233,7 +316,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
          refused("sticky/evil", "Permission denied"),
          {{"sticky", "/"}, {"sticky/evil", "-> ../private"}, {"private", "secret"}},
          true,
-         true},
+         protections::on},
         {"a link planted in a sticky folder to a new name",
          "mkdir -m 1777 sticky && ln -s ../new.92t sticky/evil && chown -h nobody sticky/evil",
          "$V in.txt sticky/evil",
@@ -242,7 +325,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
          refused("sticky/evil", "Permission denied"),
          {{"sticky", "/"}, {"sticky/evil", "-> ../new.92t"}},
          true,
-         true},
+         protections::on},
         {"a file planted in a sticky folder",
          "mkdir -m 1777 sticky && printf shared >sticky/shared.92t && "
          "chown nobody sticky/shared.92t && chmod 666 sticky/shared.92t",
@@ -293,10 +376,15 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
          {}},
     };
 
+    const std::string block(40000, 'b');
     const std::map<std::string, std::string> fixtures = {
         {"in.txt", "note"},
         {"in.92t", to_string(graph_link_file("a text"))},
         {"big.92t", to_string(large_variable(40000))},
+        {"group.89g", to_string(group_file({{"main", "todo", 0x0B, text_data("a note")},
+                                            {"work", "algebra", 0x0B, text_data("x = 1")}}))},
+        {"big.89g", to_string(group_file({{"main", "todo", 0x0B, text_data(block)},
+                                          {"work", "big", 0x0B, text_data(block)}}))},
     };
     for (const auto &c : cases) {
         if (c.needs_root && geteuid() != 0) {
@@ -308,9 +396,10 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
         for (const auto &[name, content] : fixtures)
             write(name, content);
         std::string old_symlinks, old_regular;
-        if (c.link_protections) {
-            old_symlinks = set_protection("symlinks", "1");
-            old_regular = set_protection("regular", "2");
+        const bool on = c.link_protections == protections::on;
+        if (c.link_protections != protections::as_they_are) {
+            old_symlinks = set_protection("symlinks", on ? "1" : "0");
+            old_regular = set_protection("regular", on ? "2" : "0");
         }
         const fs::path script = dir_.string() + ".sh";
         std::ofstream(script) << "cd '" << dir_.string() << "' || exit 97\n"
@@ -318,7 +407,7 @@ TEST_F(Output, HostileConditionsKeepEveryPromise)
                               << "V=" VARLEX_BINARY "\n"
                               << "(" << c.command << ") >stdout 2>stderr\n";
         const int raw = std::system(("bash '" + script.string() + "'").c_str());
-        if (c.link_protections) {
+        if (c.link_protections != protections::as_they_are) {
             set_protection("symlinks", old_symlinks);
             set_protection("regular", old_regular);
         }
