@@ -1,5 +1,5 @@
-// 92T-->TXT on any file, a group's entry table included: the checks and the
-// walk stay inside the data, and
+// 92T-->TXT on any file, a group's entry table and its names' file names
+// included: the checks and the walk stay inside the data, and
 // the stream, fed in parts of any size, writes what the byte-by-byte rules
 // write, counts the marks they drop and fails the checks that the whole
 // file fails. With /l, each line of the text is that of the text without
@@ -13,22 +13,36 @@
 #include "graphlink/layout.h"
 #include "options.h"
 #include "reference_walk.h"
+#include "session/file_names.h"
+#include "session/group.h"
 #include "streams.h"
 
 namespace {
 
-// A group's entry table: read as the header it is, each variable's block
-// (as far as the file holds it) decodes as the single-variable file it
-// would be, and a header written from the variables reads back the same.
+// A name's file name reads back as the name, whatever its bytes.
+void check_file_name(const name_field &name, const conversion_settings &settings)
+{
+    if (name_of_file(file_name_of(name, settings), settings) != name)
+        std::abort();
+}
+
+// A group's entry table: a header that the reader takes has every block
+// behind its table and inside the file, each variable's block (as far as
+// the file holds it) decodes as the single-variable file it would be, every
+// name's file name reads back as it, and a header written from the
+// variables reads back the same.
 void check_entries(const bytes &file, calculator model, const conversion_settings &settings)
 {
     const std::size_t entries = stored_entry_count(file);
-    if (entries > MAX_ENTRIES || file.size() < header_size(entries))
+    const file_reading reading = read_file_header(file, model, file.size(), settings);
+    if (!reading.error.empty() || !reading.header.group)
         return;
-    const graph_link_header header = read_header(file, model);
+    const graph_link_header &header = reading.header;
     for (const variable_entry &v : header.variables) {
-        if (v.block_offset > file.size())
-            continue;
+        if (v.block_offset < header_size(entries) || v.block_offset >= file.size())
+            std::abort();
+        check_file_name(v.name, settings);
+        check_file_name(v.folder, settings);
         const auto frame = single_file_header(v, model);
         bytes single(frame.begin(), frame.end());
         const std::size_t size = std::min<std::size_t>(v.block_size, file.size() - v.block_offset);
@@ -52,7 +66,7 @@ void check_entries(const bytes &file, calculator model, const conversion_setting
         offset += v.block_size;
     }
     written.file_length = offset;
-    if (entry_count(written) > MAX_ENTRIES)
+    if (written.variables.empty() || entry_count(written) > MAX_ENTRIES)
         return;
     bytes again(offset);
     write_header(written, again);
@@ -94,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         plain.dropped_marks != reference::marks_not_plain(file, text))
         std::abort();
     check_entries(file, model, without_marks);
+    if (file.size() >= FOLDER_OFFSET + VARIABLE_NAME_SIZE) {
+        name_field name{};
+        std::copy_n(file.begin() + FOLDER_OFFSET, VARIABLE_NAME_SIZE, name.begin());
+        std::fill(std::find(name.begin(), name.end(), 0), name.end(), 0);
+        check_file_name(name, settings);
+    }
     if (!settings.line_marks)
         return 0;
 
