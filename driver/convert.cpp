@@ -226,12 +226,13 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
                  " in " + full_name(variable, settings));
 }
 
-// The file a variable goes to below the output folder: FOLDER/NAME.txt, by
-// the file-name rule, its folder made where it is missing.
+// The file a variable goes to below the output folder (its name and a
+// separator): FOLDER/NAME.txt, by the file-name rule, its folder made where
+// it is missing.
 std::string member_file(const std::string &output_folder, const variable_entry &variable,
                         const conversion_settings &settings, std::vector<name_field> &folders_made)
 {
-    const std::string folder = output_folder + "/" + file_name_of(variable.folder, settings);
+    const std::string folder = output_folder + file_name_of(variable.folder, settings);
     if (std::find(folders_made.begin(), folders_made.end(), variable.folder) ==
         folders_made.end()) {
         make_output_folder(folder);
@@ -248,6 +249,15 @@ bool names_folder(const char *name)
     return (!text.empty() && is_separator(text.back())) || is_folder(name);
 }
 
+std::string file_in_folder(const char *folder, const std::string &file_name)
+{
+    std::string name = without_last_separators(folder);
+    make_output_folder(name);
+    if (name == "/")
+        name.clear();
+    return name + "/" + file_name;
+}
+
 void unpack_group(input_stream &input, byte_span head, const graph_link_header &header,
                   const run_options &options, const char *output_name, bool to_standard_output)
 {
@@ -258,11 +268,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
 
-    std::string output_folder = without_last_separators(output_name);
-    if (to_folder)
-        make_output_folder(output_folder);
-    if (output_folder == "/")
-        output_folder.clear();
+    const std::string output_folder = to_folder ? file_in_folder(output_name, "") : "";
     std::vector<name_field> folders_made;
     if (!header.group) {
         // A single-variable file, into a folder: the whole file, as it is

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver/input.h"
@@ -25,6 +26,10 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 // True when the output names a folder: an existing one, or a name that ends
 // in a separator ("/", and "\" on Windows), which is created.
 bool names_folder(const char *name);
+
+// The name of the file `file_name` in the output folder, which is made
+// where it is missing.
+std::string file_in_folder(const char *folder, const std::string &file_name);
 
 // 92G-->TXT: every text variable of the file whose header, read whole
 // into head, is `header` goes to OUTPUT/FOLDER/NAME.txt when the output

@@ -22,6 +22,7 @@
 #include "driver/wide.h"
 #include "graphlink/layout.h"
 #include "graphlink/names.h"
+#include "session/file_names.h"
 #include "session/group.h"
 #include "session/messages.h"
 #include "session/options.h"
@@ -82,10 +83,11 @@ bool asks_quiet(int argc, char *argv[])
 
 // The model, folder and name of a new variable: from /m, /f and /n, else
 // from the output's name (its extension, the folder main, its stem), or
-// the input's stem when the output is standard output. With both standard
-// streams there is no name to take, and the run stops.
+// the input's stem when the output is standard output or a folder. Where
+// the input is standard input too there is no name to take, and the run
+// stops.
 variable_label label_for(const run_options &options, const char *input_name,
-                         const char *output_name)
+                         const char *output_name, bool to_folder)
 {
     variable_label label;
     label.model = options.model.value_or(calculator_for_name(output_name));
@@ -95,9 +97,10 @@ variable_label label_for(const run_options &options, const char *input_name,
         label.name = option_name(options.name_option, options.settings);
         return label;
     }
-    const char *named = names_standard_stream(output_name) ? input_name : output_name;
+    const bool from_input = to_folder || names_standard_stream(output_name);
+    const char *named = from_input ? input_name : output_name;
     if (names_standard_stream(named))
-        fatal("\nName the variable with /nNAME when both files are standard streams.\n\n");
+        fatal("\n%s\n\n", to_folder ? NAME_FROM_STANDARD_INPUT_ERROR : NAME_STANDARD_STREAMS_ERROR);
     label.name = name_from_text(variable_stem(named), options.settings);
     return label;
 }
@@ -180,8 +183,17 @@ int run(int argc, char *argv[])
         create_output(output_name, output_is_input, to_standard_output);
         convert_to_text(input, head, options.settings, model_of(*model));
     } else {
-        const variable_label label = label_for(options, input_name, output_name);
-        create_output(output_name, output_is_input, to_standard_output);
+        // Into a folder, the variable's file by the file-name rule, with
+        // its model's extension.
+        const bool to_folder = !to_standard_output && names_folder(output_name);
+        const variable_label label = label_for(options, input_name, output_name, to_folder);
+        const std::string output =
+            to_folder ? file_in_folder(output_name, file_name_of(label.name, options.settings) +
+                                                        std::string(model_extension(label.model)))
+                      : output_name;
+        create_output(output.c_str(),
+                      to_folder ? is_input_file(input, output.c_str()) : output_is_input,
+                      to_standard_output);
         convert_to_variable(input, head, options.settings, label);
     }
     check_console();

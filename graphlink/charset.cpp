@@ -638,3 +638,49 @@ bool looks_like_utf8(const utf8_sniff &sniff)
 {
     return sniff.multibyte && !sniff.ill_formed && sniff.held_size == 0;
 }
+
+bool begins_utf16(byte_span start, bool &big_endian)
+{
+    if (start.size() < UTF16_BYTE_ORDER_MARK_SIZE)
+        return false;
+    big_endian = start[0] == 0xFE && start[1] == 0xFF;
+    return big_endian || (start[0] == 0xFF && start[1] == 0xFE);
+}
+
+utf8_step read_utf16(utf16_reader &reader, const std::uint8_t *in, std::size_t size,
+                     std::uint8_t *out, bool final)
+{
+    const auto unit_at = [&](std::size_t at) -> char32_t {
+        return reader.big_endian ? in[at] << 8 | in[at + 1] : in[at] | in[at + 1] << 8;
+    };
+    const auto is_high = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto is_low = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    std::uint8_t *const start = out;
+    std::size_t at = 0;
+    while (!reader.zero_byte && at + 2 <= size) {
+        char32_t c = unit_at(at);
+        std::size_t length = 2;
+        if (is_high(c) && at + 4 > size && !final)
+            break;  // its low half may be in the next part
+        if (is_high(c) && at + 4 <= size && is_low(unit_at(at + 2))) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(at + 2) - 0xDC00);
+            length = 4;
+        }
+        if (c == 0) {
+            reader.zero_byte = reader.offset + at;
+        } else if (is_high(c) || is_low(c)) {
+            *out++ = UNKNOWN;
+            reader.invalid++;
+        } else {
+            out += put_utf8(c, reinterpret_cast<char *>(out));
+        }
+        at += length;
+    }
+    if (final && !reader.zero_byte && at < size) {
+        *out++ = UNKNOWN;  // an odd last byte
+        reader.invalid++;
+        at = size;
+    }
+    reader.offset += at;
+    return {static_cast<std::size_t>(out - start), at};
+}

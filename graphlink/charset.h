@@ -84,6 +84,30 @@ struct utf8_step {
 // the next part.
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final);
 
+// A text that begins with a UTF-16 byte-order mark, read in parts as the
+// UTF-8 of the same characters.
+struct utf16_reader {
+    bool big_endian = false;
+    std::uint64_t offset = 0;                // input offset of the next byte to convert
+    std::uint64_t invalid = 0;               // ill-formed sequences written as '?'
+    std::optional<std::uint64_t> zero_byte;  // input offset of the U+0000 that ends the text
+};
+
+// The UTF-16 byte-order marks: FF FE (little endian) and FE FF (big).
+inline constexpr std::size_t UTF16_BYTE_ORDER_MARK_SIZE = 2;
+
+// True when the text begins with a UTF-16 byte-order mark; big_endian then
+// tells its byte order.
+bool begins_utf16(byte_span start, bool &big_endian);
+
+// Converts the UTF-16 at in[0, size), the mark behind it, to UTF-8 at out,
+// which has room for 3 bytes for every 2 read and 4 more. Each lone
+// surrogate, and an odd last byte, becomes one '?'; a U+0000 ends the text
+// and is not written. Unless final, the last bytes may be left (at most 3):
+// a code unit, or a pair, cut short by the part's end.
+utf8_step read_utf16(utf16_reader &reader, const std::uint8_t *in, std::size_t size,
+                     std::uint8_t *out, bool final);
+
 // What a text read as bytes shows of UTF-8, part by part.
 struct utf8_sniff {
     bool multibyte = false;     // a well-formed sequence of two or more bytes

@@ -71,6 +71,20 @@ std::int64_t next_tab_stop(std::int64_t column)
     return column;
 }
 
+// The index behind a line end at text[at]: a CR, an LF or a CR LF, none
+// where there is neither. A CR that no LF follows is counted in lone_cr.
+std::size_t skip_line_end(byte_span text, std::size_t at, std::uint64_t &lone_cr)
+{
+    if (at < text.size() && text[at] == CARRIAGE_RETURN) {
+        at++;
+        if (at == text.size() || text[at] != LINE_FEED)
+            lone_cr++;
+    }
+    if (at < text.size() && text[at] == LINE_FEED)
+        at++;
+    return at;
+}
+
 // Writes a run of blanks and tabs, tabs as blanks up to the next tab stop.
 // Returns the position behind it; it stops early once the block is full.
 std::size_t put_run(byte_span text, std::size_t pos, std::uint8_t *&out, const std::uint8_t *limit,
@@ -188,9 +202,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     if (stopped_byte == CARRIAGE_RETURN || stopped_byte == LINE_FEED) {
         // A CR is dropped, and an LF (alone or behind the CR) ends the line.
         // With wrapping, blanks that end a line go with it.
-        std::size_t next = stopped + 1;
-        if (stopped_byte == CARRIAGE_RETURN && next < text.size() && text[next] == LINE_FEED)
-            next++;
+        const std::size_t next = skip_line_end(text, stopped, walk.lone_cr);
         const std::size_t run = line_length != 0 ? run_ending_at(stopped) : stopped;
         if (run < stopped || text[next - 1] == LINE_FEED) {
             line_break(run, next);
@@ -212,11 +224,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
             std::size_t next = stopped + count_leading_blanks(in + i, text.size() - stopped);
             while (next < text.size() && is_blank_or_tab(text[next]))
                 next++;
-            if (next < text.size() && text[next] == CARRIAGE_RETURN)
-                next++;
-            if (next < text.size() && text[next] == LINE_FEED)
-                next++;
-            line_break(run_ending_at(stopped), next);
+            line_break(run_ending_at(stopped), skip_line_end(text, next, walk.lone_cr));
         } else if (run < word) {
             line_break(run, word);  // the word moves to the next line
         } else {
@@ -254,11 +262,7 @@ bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &
     }
     if (next < text.size() && (text[next] == LINE_FEED || text[next] == CARRIAGE_RETURN)) {
         // The run ends the line: skip it with its CR, LF or CR LF.
-        if (text[next] == CARRIAGE_RETURN)
-            next++;
-        if (next < text.size() && text[next] == LINE_FEED)
-            next++;
-        walk.position = next;
+        walk.position = skip_line_end(text, next, walk.lone_cr);
         return true;
     }
     // The word fits when it ends within the line's last column; there is no
@@ -332,6 +336,7 @@ void encode_to(byte_span text, const conversion_settings &settings, std::int64_t
             column = 1;
             pos++;
         } else if (current == CARRIAGE_RETURN) {
+            walk.lone_cr += pos + 1 == text.size() || text[pos + 1] != LINE_FEED;
             pos++;
         } else {
             pos = put_run(text, pos, out, limit, column);
@@ -362,9 +367,13 @@ void encode_window(encode_stream &stream, bool text_ended)
     std::uint8_t *const window = stream.window.get();
     line_mark_queue *const marks = stream.settings.line_marks ? &stream.line_marks : nullptr;
     // An LF at the end waits for the first byte of its line, which tells
-    // that line's mark.
+    // that line's mark, and a CR at the end for the byte that tells whether
+    // it ends a line.
     const bool mark_unknown = marks != nullptr && marks->at_line_start && !text_ended;
-    const byte_span text(window, stream.window_size - (mark_unknown && stream.window_size > 0));
+    std::size_t text_size = stream.window_size - (mark_unknown && stream.window_size > 0);
+    if (!text_ended && text_size > 0 && window[text_size - 1] == CARRIAGE_RETURN)
+        text_size--;
+    const byte_span text(window, text_size);
     const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.line_length);
     std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
     std::uint8_t *out = text_start + stream.text_size;
@@ -473,42 +482,134 @@ encode_stream start_encoding(const conversion_settings &settings)
 
 std::span<std::uint8_t> encode_buffer(encode_stream &stream)
 {
-    return {stream.window.get() + stream.window_size + stream.raw_tail, STREAM_PART};
+    return {stream.window.get() + stream.window_size + stream.raw_tail + stream.start_held,
+            STREAM_PART};
+}
+
+namespace {
+
+// Takes the UTF-8 bytes at encode_buffer(stream) as the text's next: with
+// /l their marks, then the calculator bytes they become.
+void take_utf8_part(encode_stream &stream, std::size_t size)
+{
+    if (stream.settings.line_marks)
+        size = take_marks(stream.line_marks, encode_buffer(stream).data(), size, true);
+    take_utf8(stream, stream.raw_tail + size, false);
+    encode_window(stream, stream.zero_byte.has_value());
+}
+
+// The UTF-16 bytes that a part gives at most, behind those held, for their
+// UTF-8 to fit in a part: three bytes for two, a pair's four for four.
+constexpr std::size_t UTF16_STEP = (STREAM_PART - 8) / 3 * 2;
+
+// Takes the next part of a UTF-16 text (or, with final, what is held),
+// step by step as the UTF-8 of its characters.
+void take_utf16_part(encode_stream &stream, byte_span part, bool final)
+{
+    std::uint8_t *const input = stream.utf16_input.get();
+    if (!part.empty())
+        std::memcpy(input + stream.utf16_held, part.data(), part.size());
+    const std::size_t size = stream.utf16_held + part.size();
+    std::size_t at = 0;
+    do {
+        const std::size_t step = std::min(size - at, UTF16_STEP);
+        const utf8_step read = read_utf16(stream.utf16_text, input + at, step,
+                                          encode_buffer(stream).data(), final && at + step == size);
+        at += read.taken;
+        take_utf8_part(stream, read.written);
+        if (stream.utf16_text.zero_byte)
+            stream.zero_byte = stream.utf16_text.zero_byte;
+        if (read.taken < step)
+            break;  // a pair that the part's end cut waits
+    } while (at < size && !stream.zero_byte && !stream.too_long);
+    std::memmove(input, input + at, size - at);
+    stream.utf16_held = size - at;
+}
+
+// Looks at the text's first bytes: a UTF-16 byte-order mark makes it a
+// UTF-16 text, mapped as /u maps UTF-8; a UTF-8 byte-order mark in a text
+// taken as it is or with /c asks for the hint. Returns the part behind a
+// UTF-16 mark.
+byte_span take_order_mark(encode_stream &stream, byte_span part)
+{
+    if (begins_utf16(part, stream.utf16_text.big_endian)) {
+        stream.utf16 = true;
+        stream.settings.mapping = text_mapping::utf8;
+        stream.utf16_text.offset = UTF16_BYTE_ORDER_MARK_SIZE;
+        stream.utf16_input = new_buffer<std::uint8_t>(STREAM_PART + 4);
+        stream.taken += UTF16_BYTE_ORDER_MARK_SIZE;
+        return part.subspan(UTF16_BYTE_ORDER_MARK_SIZE);
+    }
+    stream.utf8_mark = part.size() >= 3 && std::memcmp(part.data(), UTF8_BYTE_ORDER_MARK, 3) == 0;
+    return part;
 }
 
 // A UTF-8 text becomes calculator bytes in the window, which makes it no
-// longer; the walk then goes on as without /c.
-bool encode_part(encode_stream &stream, byte_span part)
+// longer; the walk then goes on as without /c. A UTF-16 text becomes UTF-8
+// first.
+bool take_part(encode_stream &stream, byte_span part)
 {
-    if (stream.zero_byte || stream.too_long)
-        return false;
+    if (stream.utf16) {
+        stream.taken += part.size();
+        take_utf16_part(stream, part, false);
+        return !stream.zero_byte && !stream.too_long;
+    }
     const std::span<std::uint8_t> buffer = encode_buffer(stream);
     if (part.data() != buffer.data() && !part.empty())
         std::memmove(buffer.data(), part.data(), part.size());
     if (stream.settings.mapping == text_mapping::utf8) {
-        std::size_t size = part.size();
-        if (stream.settings.line_marks)
-            size = take_marks(stream.line_marks, buffer.data(), size, true);
-        take_utf8(stream, stream.raw_tail + size, false);
-    } else {
-        std::size_t end = find_text_end(part);
-        if (end < part.size())
-            stream.zero_byte = stream.taken + end;
-        if (stream.settings.mapping == text_mapping::none)
-            sniff_utf8(stream.sniff, buffer.first(end));
-        if (stream.settings.line_marks)
-            end = take_marks(stream.line_marks, buffer.data(), end, false);
-        stream.window_size += end;
+        stream.taken += part.size();
+        take_utf8_part(stream, part.size());
+        return !stream.zero_byte && !stream.too_long;
     }
+    std::size_t end = find_text_end(part);
+    if (end < part.size())
+        stream.zero_byte = stream.taken + end;
+    sniff_utf8(stream.sniff, buffer.first(end));
+    if (stream.settings.line_marks)
+        end = take_marks(stream.line_marks, buffer.data(), end, false);
+    stream.window_size += end;
     stream.taken += part.size();
     encode_window(stream, stream.zero_byte.has_value());
     return !stream.zero_byte && !stream.too_long;
+}
+
+// Takes the text's first bytes, those held and the part behind them, once
+// they tell whether it begins with a byte-order mark (or the text ends).
+bool take_start(encode_stream &stream, byte_span part, bool text_ended)
+{
+    std::uint8_t *const window = stream.window.get();
+    if (!part.empty() && part.data() != window + stream.start_held)
+        std::memmove(window + stream.start_held, part.data(), part.size());
+    const std::size_t size = stream.start_held + part.size();
+    if (size < sizeof UTF8_BYTE_ORDER_MARK && !text_ended) {
+        stream.start_held = size;
+        return true;
+    }
+    stream.start_told = true;
+    stream.start_held = 0;
+    return take_part(stream, take_order_mark(stream, {window, size}));
+}
+
+}  // namespace
+
+bool encode_part(encode_stream &stream, byte_span part)
+{
+    if (stream.zero_byte || stream.too_long)
+        return false;
+    if (!stream.start_told)
+        return take_start(stream, part, false);
+    return take_part(stream, part);
 }
 
 encode_result finish_encoding(encode_stream &stream, const variable_label &label,
                               const local_time &now)
 {
     encode_result result;
+    if (!stream.start_told)
+        take_start(stream, {}, true);
+    if (stream.utf16 && !stream.zero_byte && !stream.too_long)
+        take_utf16_part(stream, {}, true);
     if (stream.settings.mapping == text_mapping::utf8 && !stream.zero_byte && !stream.too_long)
         take_utf8(stream, stream.raw_tail, true);
     if (!stream.too_long)
@@ -519,10 +620,12 @@ encode_result finish_encoding(encode_stream &stream, const variable_label &label
     }
     result.zero_byte = stream.zero_byte;
     result.invalid_utf8 = stream.utf8.invalid;
+    result.invalid_utf16 = stream.utf16_text.invalid;
     result.unmapped = stream.utf8.unmapped;
     result.unmarked_lines = stream.line_marks.unmarked;
-    result.looks_like_utf8 =
-        stream.settings.mapping == text_mapping::none && looks_like_utf8(stream.sniff);
+    result.lone_cr = stream.walk.lone_cr;
+    result.looks_like_utf8 = stream.settings.mapping != text_mapping::utf8 &&
+                             (stream.utf8_mark || looks_like_utf8(stream.sniff));
     result.block_length = stream.text_size + BLOCK_OVERHEAD;
     const std::size_t file_length = variable_file_length(stream.text_size);
     frame_variable_file({stream.file.get(), file_length}, stream.text_size, label,

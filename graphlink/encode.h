@@ -25,8 +25,9 @@ struct local_time {
 
 // Where a conversion stands in the input text.
 struct encode_walk {
-    std::size_t position = 0;  // index into the text
-    std::int64_t column = 1;   // column of the next calculator character
+    std::size_t position = 0;   // index into the text
+    std::int64_t column = 1;    // column of the next calculator character
+    std::uint64_t lone_cr = 0;  // CR bytes dropped that no LF followed
 };
 
 // A text turned into a variable as it goes by, in parts, through a window
@@ -57,8 +58,21 @@ struct encode_stream {
     std::unique_ptr<std::uint8_t[]> file;
     std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
     utf8_reader utf8;           // for a UTF-8 text
-    utf8_sniff sniff;           // for a text taken as it is
-    std::size_t raw_tail = 0;   // its bytes behind the window's text, not yet converted
+    utf8_sniff sniff;           // for a text taken as it is, or with /c
+    bool utf8_mark = false;     // such a text begins with the UTF-8 byte-order mark
+    // The text's first bytes, fewer than a UTF-8 mark's, held at the
+    // window's start until its first bytes tell whether it begins with a
+    // byte-order mark.
+    std::size_t start_held = 0;
+    bool start_told = false;
+    std::size_t raw_tail = 0;  // its bytes behind the window's text, not yet converted
+    // A text that begins with a UTF-16 byte-order mark, read as the UTF-8
+    // of its characters: the reader, and the part's bytes it has yet to
+    // take (a pair cut by the part's end first).
+    bool utf16 = false;
+    utf16_reader utf16_text;
+    std::unique_ptr<std::uint8_t[]> utf16_input;
+    std::size_t utf16_held = 0;
 };
 
 struct encode_result {
@@ -67,9 +81,11 @@ struct encode_result {
     bool too_long = false;                   // then there is no file
     std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that cut the text
     std::uint64_t invalid_utf8 = 0;          // ill-formed UTF-8 sequences written as '?'
+    std::uint64_t invalid_utf16 = 0;         // ill-formed UTF-16 sequences written as '?'
     std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
     std::uint64_t unmarked_lines = 0;        // with /l, lines that began with no mark
-    bool looks_like_utf8 = false;            // a text taken as it is, that /u would read
+    std::uint64_t lone_cr = 0;               // CR bytes dropped that no LF followed
+    bool looks_like_utf8 = false;            // a text taken as it is or with /c, that /u would read
 };
 
 // The 40-character comment that dates the file.
@@ -85,9 +101,11 @@ encode_stream start_encoding(const conversion_settings &settings);
 // Where the next part is best read: a part handed over there is not copied.
 std::span<std::uint8_t> encode_buffer(encode_stream &stream);
 
-// Takes the next part of the text, at most STREAM_PART bytes. Returns false
-// once the rest of the input no longer matters: a zero byte ended the text,
-// or the text is too long for a variable.
+// Takes the next part of the text, at most STREAM_PART bytes. A text whose
+// first part begins with a UTF-16 byte-order mark is read as UTF-16 and
+// mapped as /u maps UTF-8, whatever the settings' mapping. Returns false
+// once the rest of the input no longer matters: a zero byte (a U+0000 of
+// UTF-16) ended the text, or the text is too long for a variable.
 bool encode_part(encode_stream &stream, byte_span part);
 
 // Once the input has ended (or encode_part said so): the whole Graph Link

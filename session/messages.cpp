@@ -31,15 +31,22 @@ std::string quoted_list(const std::vector<std::string> &names)
     return text;
 }
 
-// The name warning, for a variable's name or folder that the calculator
+// A count and what it counts, in the singular for one: "1 line mark was",
+// "3 line marks were".
+std::string counted(std::uint64_t count, const char *one, const char *several)
+{
+    return format("%llu %s", static_cast<unsigned long long>(count), count == 1 ? one : several);
+}
+
+// The name warning, for a variable's name (or folder) that the calculator
 // would refuse, shown as the run writes calculator text.
-std::string name_warning(const name_field &name, const conversion_settings &settings,
-                         const std::string &where)
+std::string name_warning(const name_field &name, const char *what,
+                         const conversion_settings &settings, const std::string &where)
 {
     if (is_calculator_name(name))
         return "";
     const std::string text = shown(name_text(name, settings));
-    return format("Warning: `%s' is not a valid variable name on the calculator%s\n", text.c_str(),
+    return format("Warning: `%s' is not a valid %s name on the calculator%s\n", text.c_str(), what,
                   where.c_str());
 }
 
@@ -62,29 +69,41 @@ std::string encoding_warnings(const encode_result &result, const variable_label 
                               const conversion_settings &settings, const std::string &where)
 {
     const calculator_model &calc = model_of(label.model);
+    const char *const end = where.c_str();
     std::string text;
     if (result.invalid_utf8 != 0)
-        text += format("Warning: %llu invalid UTF-8 sequences were written as ?%s\n",
-                       static_cast<unsigned long long>(result.invalid_utf8), where.c_str());
+        text += "Warning: " +
+                counted(result.invalid_utf8, "invalid UTF-8 sequence was",
+                        "invalid UTF-8 sequences were") +
+                " written as ?" + where + "\n";
+    if (result.invalid_utf16 != 0)
+        text += "Warning: " +
+                counted(result.invalid_utf16, "invalid UTF-16 sequence was",
+                        "invalid UTF-16 sequences were") +
+                " written as ?" + where + "\n";
     if (result.unmapped != 0)
-        text +=
-            format("Warning: %llu characters have no %.*s counterpart and were written as ?%s\n",
-                   static_cast<unsigned long long>(result.unmapped), printed(calc.name),
-                   calc.name.data(), where.c_str());
+        text += "Warning: " + counted(result.unmapped, "character has", "characters have") +
+                format(" no %.*s counterpart and ", printed(calc.name), calc.name.data()) +
+                (result.unmapped == 1 ? "was" : "were") + " written as ?" + where + "\n";
     if (result.zero_byte)
         text += format("Warning: zero byte at offset %llu ends the text%s\n",
-                       static_cast<unsigned long long>(*result.zero_byte), where.c_str());
+                       static_cast<unsigned long long>(*result.zero_byte), end);
     if (result.unmarked_lines != 0)
-        text +=
-            format("Warning: %llu lines begin with no line mark and were taken as plain lines%s\n",
-                   static_cast<unsigned long long>(result.unmarked_lines), where.c_str());
-    text += name_warning(label.name, settings, where);
+        text += "Warning: " +
+                counted(result.unmarked_lines,
+                        "line begins with no line mark and was taken as a plain line",
+                        "lines begin with no line mark and were taken as plain lines") +
+                where + "\n";
+    text += name_warning(label.name, "variable", settings, where);
     if (label.folder != MAIN_FOLDER)
-        text += name_warning(label.folder, settings, where);
+        text += name_warning(label.folder, "folder", settings, where);
     if (result.looks_like_utf8)
         text += format("Warning: the text looks like UTF-8; /u converts it to the calculator's "
                        "characters%s\n",
-                       where.c_str());
+                       end);
+    if (result.lone_cr != 0)
+        text += "Warning: " + counted(result.lone_cr, "lone CR byte was", "lone CR bytes were") +
+                " dropped; lines end with LF or CR LF" + where + "\n";
     return text;
 }
 
@@ -127,8 +146,9 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
     for (std::string_view reason : check_reasons(stream.check))
         text += invalid_file_warning(model, reason, where);
     if (stream.walk.dropped_marks != 0)
-        text += format("Warning: %llu line marks were dropped (/l keeps them)%s\n",
-                       static_cast<unsigned long long>(stream.walk.dropped_marks), where.c_str());
+        text +=
+            "Warning: " + counted(stream.walk.dropped_marks, "line mark was", "line marks were") +
+            " dropped (/l keeps them)" + where + "\n";
     return text;
 }
 

@@ -39,6 +39,12 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
 std::string invalid_file_warning(const calculator_model &model, std::string_view reason,
                                  const std::string &where);
 
+// A text read from standard input has no file name to name its variable.
+inline constexpr const char *NAME_STANDARD_STREAMS_ERROR =
+    "Name the variable with /nNAME when both files are standard streams.";
+inline constexpr const char *NAME_FROM_STANDARD_INPUT_ERROR =
+    "Name the variable with /nNAME when a text from standard input goes into a folder.";
+
 // The errors of a Graph Link file's header, and of a group to be written,
 // where a run stops.
 inline constexpr const char *BACKUP_ERROR =

@@ -123,6 +123,11 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end)
                       [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::string_view model_extension(calculator model)
+{
+    return MODEL_SPELLINGS[static_cast<std::size_t>(model)].extension;
+}
+
 calculator calculator_for_name(std::string_view output_name)
 {
     for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++)

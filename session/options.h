@@ -56,6 +56,9 @@ name_field option_name(std::string_view argument, const conversion_settings &set
 // True when the text ends in `end`, letters in either case.
 bool ends_with_ignoring_case(std::string_view text, std::string_view end);
 
+// The extension of the model's variable files: ".89t".
+std::string_view model_extension(calculator model);
+
 // The calculator that an output file name's extension names, in any letter
 // case; the TI-92 for any other name.
 calculator calculator_for_name(std::string_view output_name);

@@ -397,7 +397,7 @@ TEST_F(Cli, Utf8TextBothWays)
 {
     write("in.txt", "\uFEFFα ≤ β\r\n\xFF\xC0 😀 ok\0rest"s);
     const std::string warnings = "Warning: 2 invalid UTF-8 sequences were written as ?\n"
-                                 "Warning: 1 characters have no TI-89 counterpart and were written "
+                                 "Warning: 1 character has no TI-89 counterpart and was written "
                                  "as ?\n"
                                  "Warning: zero byte at offset 24 ends the text\n"
                                  "Warning: `1x' is not a valid variable name on the calculator\n";
@@ -633,7 +633,7 @@ TEST_F(Cli, QuietShowsOnlyWarningsAndErrors)
     const outcome warned = run("in.txt out.92t /u -q");
     EXPECT_EQ(warned.status, 0);
     EXPECT_EQ(warned.out, "");
-    EXPECT_EQ(warned.err, "Warning: 1 invalid UTF-8 sequences were written as ?\n");
+    EXPECT_EQ(warned.err, "Warning: 1 invalid UTF-8 sequence was written as ?\n");
     const outcome failed = run("out.92t in.txt /q /w0");
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, USAGE);
@@ -662,7 +662,16 @@ TEST_F(Cli, HintForUtf8Text)
          "/u", ""},
         {"Pr\xC3\xBC"
          "fung",
-         "/c", ""},
+         "/c", hint},
+        {"\xEF\xBB\xBF"
+         "then \xFF",
+         "", hint},
+        {"\xEF\xBB\xBF"
+         "plain",
+         "/c", hint},
+        {"\xEF\xBB\xBF"
+         "plain",
+         "/u", ""},
         {"Pr\xC3\xBC"
          "fung",
          "/w /l", hint},
@@ -708,9 +717,86 @@ TEST_F(Cli, WarningsOnATerminalStartALine)
     std::string shown = read("terminal");
     std::erase(shown, '\r');
     EXPECT_EQ(shown, BANNER + "Converting: TXT --> 92T ...\n"
-                              "Warning: 1 invalid UTF-8 sequences were written as ?\n"
+                              "Warning: 1 invalid UTF-8 sequence was written as ?\n"
                               "done.\nTI-92 Text Variable is 9 bytes.\n");
     EXPECT_EQ(run_merged("in.txt out.92t /u"),
-              BANNER + "Converting: TXT --> 92T ...Warning: 1 invalid UTF-8 sequences were "
+              BANNER + "Converting: TXT --> 92T ...Warning: 1 invalid UTF-8 sequence was "
                        "written as ?\ndone.\nTI-92 Text Variable is 9 bytes.\n");
+}
+
+// Text as people have it: UTF-16 with its byte-order mark reads as its
+// UTF-8 does with /u, whatever the mapping; a lone CR is dropped and
+// counted; a count of one reads in the singular; a text into a folder
+// becomes the variable's file there.
+TEST_F(Cli, TextAsPeopleHaveIt)
+{
+    const std::string utf8 = "Caf\xC3\xA9 note\xE2\x80\xA6\r\n\xCE\xB1\xE2\x89\xA4\xCE\xB2\r\n";
+    // The same text as a Notepad "Unicode" file, and in big endian.
+    const std::string little = "\xFF\xFE"
+                               "C\0a\0f\0\xE9\0 \0n\0o\0t\0e\0\x26\x20\r\0\n\0\xB1\x03"
+                               "\x64\x22\xB2\x03\r\0\n\0"s;
+    std::string big = "\xFE\xFF"s;
+    for (std::size_t i = 2; i < little.size(); i += 2)
+        big += std::string{little[i + 1], little[i]};
+    write("u8.txt", utf8);
+    ASSERT_EQ(run("u8.txt u8.89t /u /nnote").status, 0);
+    for (const auto &[text, options] :
+         {std::pair{little, ""}, std::pair{little, "/c"}, std::pair{big, "/u"}}) {
+        write("u16.txt", text);
+        const outcome r = run("u16.txt u16.89t /nnote "s + options);
+        EXPECT_EQ(r.status, 0) << options;
+        EXPECT_EQ(r.err, "") << options;
+        EXPECT_EQ(read("u16.89t").substr(0x3A), read("u8.89t").substr(0x3A)) << options;
+    }
+    write("odd.txt", "\xFF\xFE"
+                     "a\0\x00\xD8"
+                     "b\0c"s);
+    const outcome odd = run("odd.txt odd.89t");
+    EXPECT_EQ(odd.err, "Warning: 2 invalid UTF-16 sequences were written as ?\n");
+    EXPECT_EQ(read("odd.89t").substr(0x5B, 4), "a?b?");
+
+    const struct {
+        std::string text;
+        std::string arguments;
+        std::string err;
+    } cases[] = {
+        {"first line\rsecond line\rthird\r", "in.txt out.89t",
+         "Warning: 3 lone CR bytes were dropped; lines end with LF or CR LF\n"},
+        {"dos\r\ntext\r\n", "in.txt out.89t", ""},
+        {"x\xFF\xF0\x9F\x98\x80\r", "in.txt out.89t /u /l",
+         "Warning: 1 invalid UTF-8 sequence was written as ?\n"
+         "Warning: 1 character has no TI-89 counterpart and was written as ?\n"
+         "Warning: 1 line begins with no line mark and was taken as a plain line\n"
+         "Warning: 1 lone CR byte was dropped; lines end with LF or CR LF\n"},
+        {"notes", "in.txt out.89t '/fMy Notes'",
+         "Warning: `My Notes' is not a valid folder name on the calculator\n"},
+    };
+    for (const auto &c : cases) {
+        write("in.txt", c.text);
+        const outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments;
+        EXPECT_EQ(r.err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(read("out.89t").size(), 0x5B + 5 + 4u);
+    write("in.txt", "first line\rsecond line\rthird\r");
+    ASSERT_EQ(run("in.txt out.89t").status, 0);
+    EXPECT_EQ(read("out.89t").substr(0x5B, 26), "first linesecond linethird");
+
+    write("marked.89t", graph_link_file("one\x0D"
+                                        "Ctwo"));
+    const outcome marks = run("marked.89t marked.txt");
+    EXPECT_EQ(marks.err, "Warning: 1 line mark was dropped (/l keeps them)\n");
+
+    // Into a folder: the variable's name (/n, else the input's stem) by the
+    // file-name rule, and the model's extension.
+    write("a?.txt", "text"s);
+    for (const auto &[arguments, file] : {std::pair{"in.txt outdir/", "outdir/in.92t"},
+                                          std::pair{"in.txt outdir /m89 /nmemo", "outdir/memo.89t"},
+                                          std::pair{"'a?.txt' outdir", "outdir/a%3F.92t"}}) {
+        const outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0) << arguments;
+        EXPECT_EQ(read(file).substr(0, 8),
+                  "**TI"s + (std::string(file).ends_with(".89t") ? "89**" : "92**"))
+            << arguments;
+    }
 }

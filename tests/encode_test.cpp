@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fixtures.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
@@ -193,5 +195,133 @@ TEST(EncodeText, RoundTripsThroughDecoding)
                                 : std::string(1, c);
             EXPECT_EQ(out, expected) << text;
         }
+    }
+}
+
+namespace {
+
+// The UTF-16 of a UTF-8 text, behind its byte-order mark, in either byte
+// order.
+std::string utf16_of(std::string_view utf8, bool big_endian)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length; k++)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+}  // namespace
+
+// A text with a UTF-16 byte-order mark, in either byte order, reads as the
+// UTF-8 of its characters does with /u, whatever the mapping asked for and
+// however the parts cut its pairs: wraps, marks and names alike.
+TEST(EncodeText, Utf16ReadsAsItsUtf8Does)
+{
+    const std::string texts[] = {
+        "Caf\u00E9 note\u2026\r\n\u03B1\u03B2\u03B3 \u2264 \U0001D465 \U0001F600 x\u0304\tend",
+        "",
+        "Cplain\r\n\r\nPprint line that runs on past the width\nlast",
+        "\uFEFFa mark behind the mark \u00C4\u00D6\u00DC \uFF58",
+    };
+    for (const std::string &text : texts)
+        for (const std::int32_t width : {0, 12})
+            for (const bool marks : {false, true}) {
+                conversion_settings utf8 = settings_for(width, false, true);
+                utf8.line_marks = marks;
+                const encoded expected =
+                    encode_text(to_bytes(text), utf8, "n", SUMMER_1998, STREAM_PART);
+                for (const bool big_endian : {false, true})
+                    for (const text_mapping mapping :
+                         {text_mapping::none, text_mapping::code_page_437, text_mapping::utf8})
+                        for (unsigned seed = 1; seed <= 3; seed++) {
+                            conversion_settings settings = utf8;
+                            settings.mapping = mapping;
+                            const encoded r = encode_text(to_bytes(utf16_of(text, big_endian)),
+                                                          settings, "n", SUMMER_1998, 7, seed);
+                            EXPECT_EQ(r.file, expected.file) << text << " " << big_endian;
+                            EXPECT_EQ(r.unmapped, expected.unmapped);
+                            EXPECT_EQ(r.invalid_utf16, 0u);
+                            EXPECT_FALSE(r.looks_like_utf8);
+                        }
+            }
+}
+
+// Ill-formed UTF-16 is counted and written as ?; U+0000 ends the text at
+// its offset.
+TEST(EncodeText, Utf16FaultsAndItsZero)
+{
+    const struct {
+        std::string input;
+        std::string text;
+        std::uint64_t invalid;
+        std::optional<std::uint64_t> zero_byte;
+    } cases[] = {
+        {"\xFF\xFE"
+         "a\0\x00\xD8"
+         "b\0"s,
+         "a?b", 1, std::nullopt},                         // a lone high surrogate
+        {"\xFE\xFF\xDC\x00\0a"s, "?a", 1, std::nullopt},  // a lone low one
+        {"\xFF\xFE"
+         "a\0b"s,
+         "a?", 1, std::nullopt},  // an odd last byte
+        {"\xFF\xFE"
+         "a\0\x3D\xD8"s,
+         "a?", 1, std::nullopt},  // a pair cut by the end
+        {"\xFF\xFE"
+         "a\0\0\0b\0"s,
+         "a", 0, 4},  // U+0000
+        {"\xFF\xFE"s, "", 0, std::nullopt},
+    };
+    for (const auto &c : cases)
+        for (std::size_t part = 1; part <= 4; part++) {
+            const encoded r = encode_text(to_bytes(c.input), settings_for(0, false), "n",
+                                          SUMMER_1998, part, static_cast<unsigned>(part));
+            EXPECT_EQ(text_of(r), c.text) << part;
+            EXPECT_EQ(r.invalid_utf16, c.invalid) << part;
+            EXPECT_EQ(r.zero_byte, c.zero_byte) << part;
+        }
+}
+
+// Each CR that no LF follows is dropped and counted, wherever the parts or
+// the wrap cut the text; a CR before an LF is not.
+TEST(EncodeText, LoneCrBytesAreCounted)
+{
+    const std::string texts[] = {
+        "first line\rsecond line\rthird\r",
+        "dos\r\nlines\r\n",
+        "blanks   \rbefore   \r\nends \r\r\n\r",
+        "at the end\r",
+        "zero\r\0\r",
+    };
+    for (const std::string &text : texts) {
+        const std::string before_zero = text.substr(0, text.find('\0'));
+        std::uint64_t lone = 0;
+        for (std::size_t i = 0; i < before_zero.size(); i++)
+            lone += before_zero[i] == '\r' &&
+                    (i + 1 == before_zero.size() || before_zero[i + 1] != '\n');
+        for (const std::int32_t width : {0, 4, 37})
+            for (const bool utf8 : {false, true})
+                for (unsigned seed = 1; seed <= 4; seed++) {
+                    const encoded r = encode_text(to_bytes(text), settings_for(width, false, utf8),
+                                                  "n", SUMMER_1998, 5, seed);
+                    EXPECT_EQ(r.lone_cr, lone) << text << " /w" << width;
+                }
     }
 }

@@ -83,7 +83,7 @@ TEST_F(Groups, EveryNameUnpacksToItsOwnFileAndPacksBack)
         {"main", "abcdefgh", "main/abcdefgh.txt", "main/abcdefgh.txt", nullptr, nullptr},
         {"main", "a.b", "main/a.b.txt", "main/a.b.txt", "a.b", "a.b"},
         {"work", "n", "work/n.txt", "work/n.txt", nullptr, nullptr},
-        {"work.", "n", "work%2E/n.txt", "work%2E/n.txt", "work.", "work."},
+        {"work.", "n", "work%2E/n.txt", "work%2E/n.txt", "work.", "work."},  // a folder
         {"\x81", "n", "%81/n.txt", "β/n.txt", nullptr, nullptr},
     };
     for (const bool utf8 : {false, true}) {
@@ -107,9 +107,9 @@ TEST_F(Groups, EveryNameUnpacksToItsOwnFileAndPacksBack)
             variables.push_back(
                 {names[i].folder, names[i].name, 0x0B, text_data("text " + std::to_string(i))});
             if (const char *warned = utf8 ? names[i].warned_u : names[i].warned)
-                warnings += "Warning: `"s + warned +
-                            "' is not a valid variable name on the calculator in `out/" +
-                            file_of(i) + "'\n";
+                warnings += "Warning: `"s + warned + "' is not a valid " +
+                            (names[i].folder == "work." ? "folder" : "variable") +
+                            " name on the calculator in `out/" + file_of(i) + "'\n";
         }
         const bytes group = group_file(variables);
         fs::remove_all(dir_);
@@ -311,15 +311,16 @@ TEST_F(Groups, HeadersAreReadWithinTheirBytes)
         }
     }
 
-    // Shorter than its signature it is a text, which a folder cannot take;
-    // shorter than its entry count it is the single variable it begins.
+    // Shorter than its signature it is a text, which goes into the folder
+    // as a variable; shorter than its entry count it is the single
+    // variable it begins.
     SKIP_UNDER_WINE("a run for every length");
     const std::size_t second_block = table_end + 16;
     for (std::size_t length = 0; length <= group.size(); length++) {
         fs::remove_all(dir_ / "out");
         write("cut.89g", bytes(group.begin(), group.begin() + static_cast<long>(length)));
         const outcome r = run("cut.89g out/");
-        const bool refused = length < 10 || (length >= 0x3C && length <= second_block);
+        const bool refused = length >= 0x3C && length <= second_block;
         EXPECT_EQ(r.status, refused ? 1 : 0) << length;
         EXPECT_EQ(exists("out"), !refused) << length;
         if (length >= 0x3C && length < table_end) {

@@ -72,8 +72,11 @@ struct encoded {
     bool too_long = false;
     std::optional<std::uint64_t> zero_byte;
     std::uint64_t invalid_utf8 = 0;
+    std::uint64_t invalid_utf16 = 0;
     std::uint64_t unmapped = 0;
     std::uint64_t unmarked_lines = 0;
+    std::uint64_t lone_cr = 0;
+    bool looks_like_utf8 = false;
     std::size_t taken = 0;  // input bytes fed before the stream wanted no more
 };
 
@@ -102,7 +105,10 @@ inline encoded encode_text(byte_span text, const conversion_settings &settings,
     out.too_long = r.too_long;
     out.zero_byte = r.zero_byte;
     out.invalid_utf8 = r.invalid_utf8;
+    out.invalid_utf16 = r.invalid_utf16;
     out.unmapped = r.unmapped;
     out.unmarked_lines = r.unmarked_lines;
+    out.lone_cr = r.lone_cr;
+    out.looks_like_utf8 = r.looks_like_utf8;
     return out;
 }
