@@ -1,4 +1,5 @@
-// TXT-->92T on any text, for any model: the walk stays inside its buffers,
+// TXT-->92T on any text, for any model, UTF-16 included: the walk stays
+// inside its buffers,
 // writes what the byte-by-byte rules write, and makes a file of the model
 // that passes its own checks. With /l it writes what it writes without /l
 // for the text without the lines' marks, but for the marks behind the line
@@ -52,6 +53,10 @@ void check_marks(byte_span input, const conversion_settings &settings, std::size
     conversion_settings plain = settings;
     plain.line_marks = false;
     const bytes stripped = without_marks(input, settings.mapping == text_mapping::utf8);
+    // Without its first line's mark the text may begin with a UTF-16
+    // byte-order mark, which only the text's very first bytes can be.
+    if (bool big_endian; begins_utf16(stripped, big_endian))
+        return;
     const encoded marked = encode_text(input, settings, "m", {1, 1, 2000, 0, 0}, part, seed, model);
     const encoded reference =
         encode_text(stripped, plain, "m", {1, 1, 2000, 0, 0}, part, seed, model);
@@ -63,6 +68,23 @@ void check_marks(byte_span input, const conversion_settings &settings, std::size
         std::abort();
 }
 
+// A text with a UTF-16 byte-order mark makes the variable that the UTF-8
+// of its characters makes with /u, however its parts cut it.
+void check_utf16(byte_span input, const conversion_settings &settings, std::size_t part,
+                 unsigned seed, calculator model)
+{
+    const reference::utf16_text text = reference::utf16_to_utf8(bytes(input.begin(), input.end()));
+    conversion_settings utf8 = settings;
+    utf8.mapping = text_mapping::utf8;
+    const encoded r = encode_text(input, settings, "u", {1, 1, 2000, 0, 0}, part, seed, model);
+    const encoded expected =
+        encode_text(text.utf8, utf8, "u", {1, 1, 2000, 0, 0}, STREAM_PART, seed, model);
+    if (r.too_long != expected.too_long || r.file != expected.file ||
+        r.invalid_utf16 != text.invalid || r.unmapped != expected.unmapped ||
+        r.zero_byte != text.zero_byte || r.lone_cr != expected.lone_cr)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -70,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < FUZZ_OPTION_BYTES)
         return 0;
     const conversion_settings settings = fuzz_settings(data);
+    if (bool big_endian;
+        begins_utf16({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, big_endian)) {
+        check_utf16({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, settings,
+                    fuzz_part_size(data), static_cast<unsigned>(size), fuzz_model(data));
+        return 0;
+    }
     if (settings.line_marks) {
         check_marks({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, settings,
                     fuzz_part_size(data), static_cast<unsigned>(size), fuzz_model(data));

@@ -27,3 +27,13 @@ for s in 0008 2a0e b309; do
     { printf "\\x${s:0:2}\\x${s:2:2}"; cat examples/notes.89g; } >"fuzz/corpus/decode/group-$s"
     { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/marks.txt"; } >"fuzz/corpus/encode/marks-$s"
 done
+
+# UTF-16 texts in either byte order, with a pair, a lone surrogate and a
+# lone CR, /l among the settings of one.
+printf '\xff\xfea\x00\xb1\x03\r\x00\n\x00 \x00 \x00=\xd8\x00\xde' >"$work/utf16le.txt"
+printf '\xfe\xff\x00a\x03\xb1\x00\r\x00\r\x00\n\xd8\x00' >"$work/utf16be.txt"
+for s in 2a08 4000; do
+    for name in utf16le utf16be; do
+        { printf "\\x${s:0:2}\\x${s:2:2}"; cat "$work/$name.txt"; } >"fuzz/corpus/encode/$name-$s"
+    done
+done

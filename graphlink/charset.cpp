@@ -483,15 +483,16 @@ utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, b
         // A run of ASCII, eight bytes at a time, taken before every other
         // character whether there is one or not, which leaves the loop no
         // branch on what kind of character comes next. The eight bytes
-        // stored at out overwrite no byte still to be read when out is
-        // eight behind, or when nothing has shrunk and they go where they
-        // were.
+        // stored at out overwrite no byte still to be read, nor the byte
+        // just read (the x or y a combining mark looks back at), when out
+        // is more than eight behind, or when nothing has shrunk and they go
+        // where they were.
         if (in + 8 <= stop) {
             const std::uint64_t word = load_word(in);
             const std::uint64_t ends = beyond_ascii_run(word);
             const std::size_t plain =
                 ends == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(ends)) / 8;
-            if (in - out >= 8 || in == out)
+            if (in - out > 8 || in == out)
                 std::memcpy(out, &word, 8);
             else
                 std::memmove(out, in, plain);

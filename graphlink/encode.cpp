@@ -488,14 +488,15 @@ std::span<std::uint8_t> encode_buffer(encode_stream &stream)
 
 namespace {
 
-// Takes the UTF-8 bytes at encode_buffer(stream) as the text's next: with
-// /l their marks, then the calculator bytes they become.
-void take_utf8_part(encode_stream &stream, std::size_t size)
+// Takes the UTF-8 bytes at encode_buffer(stream) as the text's next (its
+// last, with final): with /l their marks, then the calculator bytes they
+// become.
+void take_utf8_part(encode_stream &stream, std::size_t size, bool final)
 {
     if (stream.settings.line_marks)
         size = take_marks(stream.line_marks, encode_buffer(stream).data(), size, true);
-    take_utf8(stream, stream.raw_tail + size, false);
-    encode_window(stream, stream.zero_byte.has_value());
+    take_utf8(stream, stream.raw_tail + size, final);
+    encode_window(stream, final || stream.zero_byte.has_value());
 }
 
 // The UTF-16 bytes that a part gives at most, behind those held, for their
@@ -516,7 +517,8 @@ void take_utf16_part(encode_stream &stream, byte_span part, bool final)
         const utf8_step read = read_utf16(stream.utf16_text, input + at, step,
                                           encode_buffer(stream).data(), final && at + step == size);
         at += read.taken;
-        take_utf8_part(stream, read.written);
+        // A U+0000 ends the text: what its UTF-8 holds back goes too.
+        take_utf8_part(stream, read.written, stream.utf16_text.zero_byte.has_value());
         if (stream.utf16_text.zero_byte)
             stream.zero_byte = stream.utf16_text.zero_byte;
         if (read.taken < step)
@@ -559,7 +561,7 @@ bool take_part(encode_stream &stream, byte_span part)
         std::memmove(buffer.data(), part.data(), part.size());
     if (stream.settings.mapping == text_mapping::utf8) {
         stream.taken += part.size();
-        take_utf8_part(stream, part.size());
+        take_utf8_part(stream, part.size(), false);
         return !stream.zero_byte && !stream.too_long;
     }
     std::size_t end = find_text_end(part);

@@ -47,6 +47,12 @@ TEST(Utf8Encoding, EachCharacterGoesByTheFirstRuleThatHolds)
         {"\U0001D5A4\u1D07\U0001D48A\U0001D456\u2148\u2147\u212F", "\x95\x95\x97\x97\x97\x96\x96",
          0},
         {"x\u0305y\u0305x\u0304y\u0304", "\x9A\x9B\x9A\x9B", 0},
+        // A mark behind the y that ends eight bytes of ASCII, where the
+        // text has shrunk by eight.
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9abcdefgy\u0304 123456",
+         "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"
+         "abcdefg\x9B 123456",
+         0},
         {"xyx", "xyx", 0},
         // Look-alikes.
         {"\u2018\u2019\u201A\u2032\u201C\u201D\u201E\u2033", "''''\"\"\"\"", 0},

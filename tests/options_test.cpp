@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "session/options.h"
 #include "graphlink/names.h"
+#include "session/options.h"
 
 using namespace std::literals;
 

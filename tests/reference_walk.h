@@ -237,4 +237,59 @@ inline utf8_text utf8_to_calc(const bytes &in)
     return out;
 }
 
+// A text that begins with a UTF-16 byte-order mark, code unit by code unit,
+// as the UTF-8 of its characters up to a U+0000: a lone surrogate or an odd
+// last byte as '?', counted; the U+0000's offset in the input.
+struct utf16_text {
+    bytes utf8;
+    std::uint64_t invalid = 0;
+    std::optional<std::uint64_t> zero_byte;
+};
+
+inline utf16_text utf16_to_utf8(const bytes &in)
+{
+    utf16_text out;
+    const bool big_endian = in[0] == 0xFE;
+    const auto unit = [&](std::size_t at) -> char32_t {
+        return big_endian ? in[at] << 8 | in[at + 1] : in[at] | in[at + 1] << 8;
+    };
+    std::size_t at = 2;
+    for (; at + 1 < in.size(); at += 2) {
+        char32_t c = unit(at);
+        if (c >= 0xD800 && c < 0xDC00 && at + 3 < in.size() && unit(at + 2) >= 0xDC00 &&
+            unit(at + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+            at += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            out.utf8.push_back('?');
+            out.invalid++;
+            continue;
+        }
+        if (c == 0) {
+            out.zero_byte = at;
+            return out;
+        }
+        if (c < 0x80) {
+            out.utf8.push_back(static_cast<std::uint8_t>(c));
+        } else if (c < 0x800) {
+            out.utf8.push_back(static_cast<std::uint8_t>(0xC0 | c >> 6));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.utf8.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+        } else {
+            out.utf8.push_back(static_cast<std::uint8_t>(0xF0 | c >> 18));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F)));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+        }
+    }
+    if (at < in.size()) {
+        out.utf8.push_back('?');
+        out.invalid++;
+    }
+    return out;
+}
+
 }  // namespace reference
