@@ -325,6 +325,34 @@ char32_t decode_sequence(const std::uint8_t *sequence, std::size_t length)
 
 constexpr text_table calc_to_utf8 = make_utf8_table();
 
+std::string code_page_437_as_utf8(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        char character[4];
+        out.append(character, byte < 0x80 ? put_utf8(byte, character)
+                                          : put_utf8(CP437_HIGH[byte - 0x80], character));
+    }
+    return out;
+}
+
+std::string utf8_as_code_page_437(std::string_view text)
+{
+    std::string out;
+    const auto *in = reinterpret_cast<const std::uint8_t *>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequence_length(in[at]);
+        const std::size_t valid = well_formed_bytes(in + at, text.size() - at, length);
+        const char32_t c = length != 0 && valid == length ? decode_sequence(in + at, length) : '?';
+        const auto byte =
+            c < 0x80 ? std::optional(static_cast<std::uint8_t>(c)) : look_up(CP437_INDEX, c);
+        out += static_cast<char>(byte.value_or(UNKNOWN));
+        at += std::max<std::size_t>(valid, 1);
+    }
+    return out;
+}
+
 const text_table *text_table_of(text_mapping mapping)
 {
     switch (mapping) {

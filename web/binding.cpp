@@ -24,10 +24,10 @@ namespace {
 
 // A group's variable as the page lists it.
 struct listed_entry {
-    std::string folder, name;  // as the run writes calculator text
+    std::string folder, name;  // as the run writes calculator text, shown
     std::string file_name;     // the file it unpacks to, FOLDER/NAME.txt
     int type = 0;
-    std::uint32_t size = 0;  // its block's bytes
+    std::uint32_t size = 0;  // its data's bytes, as link programs count them
 };
 
 struct conversion_result {
@@ -35,6 +35,8 @@ struct conversion_result {
     std::string warnings;
     std::string error;
     std::vector<listed_entry> entries;  // a group's variables
+    std::string file_name;              // of the download: the variable's, or the group's
+    bool from_text = false;             // the input was a text, made into a variable
     // The variable file whose text the preview shows (the output, when
     // empty), and its model.
     std::vector<std::uint8_t> shown;
@@ -75,6 +77,22 @@ std::string decode_file(byte_span file, const conversion_settings &settings, cal
     return text;
 }
 
+// A name the page gives (typed, or a file's), in the text the run maps:
+// with /c its code page 437 bytes.
+std::string given_text(std::string_view text)
+{
+    return options.settings.mapping == text_mapping::code_page_437 ? utf8_as_code_page_437(text)
+                                                                   : std::string(text);
+}
+
+// A text of the run's (a name, a warning, an error) as the page shows it:
+// with /c its code page 437 characters, else its bytes as UTF-8.
+std::string shown_text(const std::string &text)
+{
+    return options.settings.mapping == text_mapping::code_page_437 ? code_page_437_as_utf8(text)
+                                                                   : text;
+}
+
 // The calculator's text of a variable file, shown through the UTF-8 table
 // with each line's mark first and no wrap.
 std::string preview_of(byte_span file, calculator of)
@@ -99,8 +117,10 @@ const char *name_error(std::string_view option, std::string_view text)
 
 // The label of a new variable: the name as a file's stem gives it, or as
 // /n gives it when typed; the folder main, or as /f gives it.
-bool label_for(const char *name, bool name_typed, const char *folder, variable_label &label)
+bool label_for(const char *given_name, bool name_typed, const char *given_folder,
+               variable_label &label)
 {
+    const std::string name = given_text(given_name), folder = given_text(given_folder);
     label.model = model;
     if (name_typed) {
         if (const char *reason = name_error("/n", name)) {
@@ -110,7 +130,7 @@ bool label_for(const char *name, bool name_typed, const char *folder, variable_l
     }
     label.name =
         name_from_text(name_typed ? std::string_view(name) : variable_stem(name), options.settings);
-    if (std::string_view(folder) != "main") {
+    if (folder != "main") {
         if (const char *reason = name_error("/f", folder)) {
             result.error = reason;
             return false;
@@ -185,6 +205,7 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
     const byte_span file(data, size);
     const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
     if (!of) {
+        result.from_text = true;
         variable_label label;
         if (!label_for(name, name_typed != 0, folder, label))
             return 0;
@@ -194,6 +215,8 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
             return 0;
         result.output.assign(encoded.file.begin(), encoded.file.end());
         result.shown_model = model;
+        result.file_name =
+            file_name_of(label.name, options.settings) + std::string(model_extension(label.model));
         return 1;
     }
     graph_link_header header;
@@ -204,6 +227,7 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
         result.output.assign(text.begin(), text.end());
         result.shown.assign(file.begin(), file.end());
         result.shown_model = *of;
+        result.file_name = file_name_of(header.variables.front().name, options.settings) + ".txt";
         return 2;
     }
     result.warnings = skipped_warning(header.variables, options.settings);
@@ -213,12 +237,14 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
         result.error = NO_TEXT_ERROR;
         return 0;
     }
+    // A block: 4 zeros, the data, a checksum of 2.
+    constexpr std::uint32_t BLOCK_FRAME = 6;
     for (const variable_entry &v : header.variables)
-        result.entries.push_back({name_text(v.folder, options.settings),
-                                  name_text(v.name, options.settings),
+        result.entries.push_back({shown_text(name_text(v.folder, options.settings)),
+                                  shown_text(name_text(v.name, options.settings)),
                                   file_name_of(v.folder, options.settings) + "/" +
                                       file_name_of(v.name, options.settings) + ".txt",
-                                  v.type, v.block_size});
+                                  v.type, v.block_size - std::min(v.block_size, BLOCK_FRAME)});
     return 3;
 }
 
@@ -267,7 +293,7 @@ int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_nam
     if (!label_for(name, name_typed != 0, folder, label))
         return 0;
     if (name_typed == 0)
-        label.name = name_of_file(packed_stem(file_name), options.settings);
+        label.name = name_of_file(packed_stem(given_text(file_name)), options.settings);
     const std::string where = " in `" + shown(file_name) + "'";
     encode_stream stream;
     encode_result encoded;
@@ -306,21 +332,16 @@ int vx_pack_end()
         return 0;
     }
     place_blocks(group);
+    result.file_name =
+        file_name_of(group.variables.empty() ? MAIN_FOLDER : group.variables.front().folder,
+                     options.settings) +
+        std::string(MODEL_SPELLINGS[static_cast<std::size_t>(model)].group_extension);
     result.output.assign(header_size(entry_count(group)), 0);
     write_header(group, result.output);
     for (const packed_block &text : packed)
         result.output.insert(result.output.end(), text.block.begin(), text.block.end());
     packed.clear();
     return 1;
-}
-
-// The extension of the model's variable files (group 0) or group files
-// (group 1), as the command line names them. The spellings are literals,
-// so each ends in a zero byte.
-const char *vx_extension(int group)
-{
-    const model_spelling &spelling = MODEL_SPELLINGS[static_cast<std::size_t>(model)];
-    return (group != 0 ? spelling.group_extension : spelling.extension).data();
 }
 
 const std::uint8_t *vx_output()
@@ -333,14 +354,32 @@ std::size_t vx_output_size()
     return result.output.size();
 }
 
+// The warnings and the error as the page shows them, each valid until the
+// next call.
 const char *vx_warnings()
 {
-    return result.warnings.c_str();
+    static std::string shown;
+    shown = shown_text(result.warnings);
+    return shown.c_str();
 }
 
 const char *vx_error()
 {
-    return result.error.c_str();
+    static std::string shown;
+    shown = shown_text(result.error);
+    return shown.c_str();
+}
+
+// True when the last conversion took a text, whether it converted or not.
+int vx_from_text()
+{
+    return result.from_text ? 1 : 0;
+}
+
+// The name of the last result's download.
+const char *vx_file_name()
+{
+    return result.file_name.c_str();
 }
 
 // The preview of the last variable made or read, made when first asked for.

@@ -105,12 +105,6 @@
         core._vx_convert(data, size, namePointer, typed ? 1 : 0, folderPointer));
   }
 
-  // The extension of the model's files (0) or groups (1), as the command
-  // line names them, for the model handed over last.
-  function extension(group) {
-    return core.UTF8ToString(core._vx_extension(group));
-  }
-
   // The group's variables that the core listed last, each field apart.
   function listedEntries() {
     const entries = [];
@@ -135,6 +129,8 @@
       error: core.UTF8ToString(core._vx_error()),
       preview: core.UTF8ToString(core._vx_preview()),
       entries: listedEntries(),
+      fileName: core.UTF8ToString(core._vx_file_name()),
+      fromText: core._vx_from_text() !== 0,
     };
   }
 
@@ -152,7 +148,8 @@
   }
 
   function downloadLink(bytes, fileName) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const blob = bytes instanceof Blob ? bytes : new Blob([bytes], { type: 'application/octet-stream' });
+    const url = URL.createObjectURL(blob);
     urls.push(url);
     const link = element('a', 'download', 'Download ' + fileName);
     link.href = url;
@@ -190,12 +187,92 @@
     if (result.error !== '') item.append(element('p', 'error', result.error));
   }
 
-  // A group's variables in a table, each text with its preview and download.
+  // CRC-32 of bytes, as ZIP files check them.
+  const CRC_TABLE = Uint32Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  // A ZIP of the files ({name, bytes}), stored as they are, names in UTF-8,
+  // dated now: local headers, the central directory, its end.
+  function zipOf(entries) {
+    const now = new Date();
+    const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+    const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+    const record = (size, fill) => {
+      const bytes = new Uint8Array(size);
+      fill(new DataView(bytes.buffer));
+      return bytes;
+    };
+    const local = [];
+    const central = [];
+    let offset = 0;
+    for (const entry of entries) {
+      const name = encoder.encode(entry.name);
+      const crc = crc32(entry.bytes);
+      // The fields both headers share, from their version needed on.
+      const shared = (view, at) => {
+        view.setUint16(at, 20, true);
+        view.setUint16(at + 2, 0x0800, true);  // names in UTF-8
+        view.setUint16(at + 4, 0, true);       // stored
+        view.setUint16(at + 6, time, true);
+        view.setUint16(at + 8, date, true);
+        view.setUint32(at + 10, crc, true);
+        view.setUint32(at + 14, entry.bytes.length, true);
+        view.setUint32(at + 18, entry.bytes.length, true);
+        view.setUint16(at + 22, name.length, true);
+      };
+      local.push(record(30, (view) => { view.setUint32(0, 0x04034b50, true); shared(view, 4); }),
+        name, entry.bytes);
+      central.push(record(46, (view) => {
+        view.setUint32(0, 0x02014b50, true);
+        view.setUint16(4, 20, true);
+        shared(view, 6);
+        view.setUint32(42, offset, true);
+      }), name);
+      offset += 30 + name.length + entry.bytes.length;
+    }
+    const size = central.reduce((sum, part) => sum + part.length, 0);
+    const end = record(22, (view) => {
+      view.setUint32(0, 0x06054b50, true);
+      view.setUint16(8, entries.length, true);
+      view.setUint16(10, entries.length, true);
+      view.setUint32(12, size, true);
+      view.setUint32(16, offset, true);
+    });
+    return new Blob([...local, ...central, end], { type: 'application/zip' });
+  }
+
+  // The group's texts, each as the command line writes it into a folder.
+  function textsOfGroup(file, entries) {
+    const texts = [];
+    entries.forEach((entry, index) => {
+      if (entry.type !== TEXT_TYPE) return;
+      if (withBytes(file.bytes, [], (data, length) => core._vx_unpack(data, length, index)) === 2)
+        texts.push({ name: entry.fileName, bytes: lastResult().output });
+    });
+    return texts;
+  }
+
+  // A group's variables in a table, each text with its preview and download,
+  // and all its texts in one ZIP.
   function showGroup(item, file, result) {
+    const box = element('div', 'table-box');
     const table = element('table');
+    box.append(table);
     table.append(element('caption', '', 'Variables'));
     const head = element('tr');
-    ['folder', 'name', 'type', 'size', ''].forEach((h) => head.append(element('th', '', h)));
+    ['folder', 'name', 'type', 'size', ''].forEach((h) => {
+      const cell = element('th', '', h);
+      cell.scope = 'col';
+      head.append(cell);
+    });
     table.append(head);
     const detail = element('div', 'detail');
     detail.setAttribute('aria-live', 'polite');
@@ -224,7 +301,14 @@
       row.append(cell);
       table.append(row);
     });
-    item.append(table, detail);
+    const zip = element('button', '', 'Download the texts as a ZIP');
+    zip.type = 'button';
+    zip.addEventListener('click', () => {
+      const link = downloadLink(zipOf(textsOfGroup(file, result.entries)), stem(file.name) + '.zip');
+      zip.after(link);
+      link.click();
+    });
+    item.append(zip, box, detail);
   }
 
   // The name of the variable a text makes, /n's, from its file name until
@@ -260,16 +344,15 @@
     list.replaceChildren();
     const invalid = applySettings(settings);
     const texts = [];
+    const failedTexts = [];
+    let failed = 0;
     for (const [index, file] of files.entries()) {
       const item = element('li');
       item.append(element('p', 'file-name', file.name));
       list.append(item);
-      if (invalid !== '') {
-        item.append(element('p', 'error', invalid));
-        continue;
-      }
-      if (file.error) {
-        item.append(element('p', 'error', file.error));
+      if (invalid !== '' || file.error) {
+        item.append(element('p', 'error', invalid || file.error));
+        failed++;
         continue;
       }
       const { typed, name } = variableName(file);
@@ -277,21 +360,38 @@
       const result = lastResult();
       showMessages(item, result);
       if (kind === 1 || (kind === 0 && typed)) item.append(nameField(file, index));
-      if (kind === 1) {
+      if (kind === 0) {
+        failed++;
+        if (result.fromText) failedTexts.push(file.name);
+      } else if (kind === 1) {
         texts.push(file);
-        item.append(downloadLink(result.output, stem(file.name) + extension(0)));
+        item.append(downloadLink(result.output, result.fileName));
         item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
       } else if (kind === 2) {
-        item.append(downloadLink(result.output, stem(file.name) + '.txt'));
+        item.append(downloadLink(result.output, result.fileName));
         item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
       } else if (kind === 3) {
         showGroup(item, file, result);
       }
     }
+    // Several texts pack into one group only when every one of them converts.
     const button = byId('group');
-    button.hidden = texts.length < 2;
+    const packable = failedTexts.length === 0 && texts.length >= 2;
+    button.hidden = !packable;
     button.onclick = () => downloadGroup(texts, settings);
-    byId('status').textContent = files.length === 0 ? 'Ready.' : files.length + ' file(s) converted.';
+    const note = byId('group-note');
+    note.hidden = failedTexts.length === 0 || texts.length + failedTexts.length < 2;
+    note.textContent = 'The texts pack into one group once every one converts; ' +
+      failedTexts.join(', ') + (failedTexts.length === 1 ? ' does' : ' do') + ' not.';
+    byId('status').textContent = statusOf(files.length - failed, failed);
+  }
+
+  // What the status says of a conversion of all the files.
+  function statusOf(converted, failed) {
+    if (converted + failed === 0) return 'Ready.';
+    const count = (n, one, several) => n + ' ' + (n === 1 ? one : several);
+    return count(converted, 'file', 'files') + ' converted' +
+      (failed > 0 ? ', ' + failed + ' failed.' : '.');
   }
 
   // The texts as one group file for the model; the core puts them in the
@@ -315,7 +415,7 @@
     showMessages(item, result);
     byId('results').append(item);
     if (sound) {
-      const link = downloadLink(result.output, 'group' + extension(1));
+      const link = downloadLink(result.output, result.fileName);
       item.append(link);
       link.click();
     }

@@ -7,6 +7,7 @@ reload, that no request leaves the page, the page's sizes and its speed."""
 
 import argparse
 import ctypes
+import io
 import json
 import os
 import pathlib
@@ -16,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -400,8 +402,8 @@ def main():
         page.pick(*(order / name for name in ('x😀.txt', 'xＡ.txt', 'x.txt')))
         driver.find_element(By.ID, 'group').click()
         cli(varlex, work, ['order', 'order.89g', '/u'])
-        check(undated(page.downloaded('group.89g')) == undated((work / 'order.89g').read_bytes()),
-              'the page packs in the command line\'s order')
+        check(undated(page.downloaded('main.89g')) == undated((work / 'order.89g').read_bytes()),
+              'the page packs in the command line\'s order, named after the folder')
 
         # Several texts dropped together: one group file.
         page.settings(model='89', encoding='utf8', wrap=True)
@@ -412,8 +414,70 @@ def main():
         page.pick(folder / 'second.txt', folder / 'first.txt', folder / 'symbols20.txt')
         driver.find_element(By.ID, 'group').click()
         cli(varlex, work, ['pack', 'pack.89g', '/u', '/w'])
-        check(undated(page.downloaded('group.89g')) == undated((work / 'pack.89g').read_bytes()),
+        check(undated(page.downloaded('main.89g')) == undated((work / 'pack.89g').read_bytes()),
               'the group of the dropped texts is the command line\'s')
+
+        # With a text that fails among them, no group is offered, and the
+        # page says which failed; the status counts both.
+        (work / 'pack' / 'toolong.txt').write_bytes(b'x' * 70000)
+        page.pick(folder / 'second.txt', folder / 'first.txt', folder / 'toolong.txt')
+        check(not driver.find_element(By.ID, 'group').is_displayed(), 'no group with a failed text')
+        check(driver.find_element(By.ID, 'group-note').text ==
+              'The texts pack into one group once every one converts; toolong.txt does not.',
+              'the note names the failed text: ' + driver.find_element(By.ID, 'group-note').text)
+        check(driver.find_element(By.ID, 'status').text == '2 files converted, 1 failed.',
+              'the status counts: ' + driver.find_element(By.ID, 'status').text)
+
+        # A group's texts in one ZIP, as the command line writes the folder;
+        # sizes as the command line and libtifiles count them.
+        page.settings(model='89', encoding='utf8')
+        page.pick(work / 'notes.89g')
+        item = page.items()[0]
+        rows = [[c.text for c in r.find_elements(By.TAG_NAME, 'td')]
+                for r in item.find_elements(By.CSS_SELECTOR, 'tr')[1:]]
+        item.find_element(By.XPATH, ".//button[text()='Download the texts as a ZIP']").click()
+        zipped = page.downloaded('notes.zip')
+        cli(varlex, work, ['notes.89g', 'zipped/', '/u'])
+        with zipfile.ZipFile(io.BytesIO(zipped)) as archive:
+            check(archive.testzip() is None, 'the ZIP reads back')
+            contents = {name: archive.read(name) for name in archive.namelist()}
+        expected = {str(p.relative_to(work / 'zipped')): p.read_bytes()
+                    for p in (work / 'zipped').rglob('*') if p.is_file()}
+        check(contents == expected, f'the ZIP holds the command line\'s folder: {sorted(contents)}')
+        # The size the command line gives each text's variable, as libtifiles
+        # counts it too.
+        for folder_name, name, _, size, _ in rows:
+            out = subprocess.run([varlex, f'zipped/{folder_name}/{name}.txt', 'sized.89t', '/u'],
+                                 cwd=work, capture_output=True).stdout.decode()
+            check(f'TI-89 Text Variable is {size} bytes.' in out, f'{name}: the size {size} is the data\'s')
+
+        # Names through the chosen mapping: code page 437 names as their
+        # characters; downloads named after the variable.
+        (work / 'cp437.txt').write_bytes(b'text')
+        page.settings(model='92', encoding='cp437')
+        page.pick(work / 'notes.89g')
+        page.pick(work / 'cp437.txt')
+        page.rename('\u00e9t\u00e9')
+        link = page.items()[0].find_element(By.CSS_SELECTOR, 'a.download')
+        check(link.get_attribute('download') == '%E9t%E9.92t',
+              'a variable\'s download is named after it: ' + link.get_attribute('download'))
+        page.settings(model='92', encoding='utf8')
+        page.pick(work / 'notes.92t')
+        link = page.items()[0].find_element(By.CSS_SELECTOR, 'a.download')
+        check(link.get_attribute('download') == 'notes.txt', 'a text is named after its variable')
+        check(preview_of(page.items()[0])[1][1] == '' and
+              page.items()[0].find_elements(By.CSS_SELECTOR, '.preview .line')[1].size['height'] > 0,
+              'an empty line shows as a line')
+
+        # At 320 pixels wide nothing scrolls sideways, a group listed or not.
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': 320, 'height': 800, 'deviceScaleFactor': 1, 'mobile': True})
+        for shown in ('notes.89g', 'hostile.89g', 'big.txt'):
+            page.pick(work / shown)
+            width = driver.execute_script('return document.documentElement.scrollWidth')
+            check(width <= 320, f'{shown} at 320 px: scrollWidth {width}')
+        driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        page.settings(model='89', encoding='utf8', wrap=True)
 
         # Errors: beside the file, and no download.
         (work / 'long.txt').write_bytes(b'x' * 70000)
