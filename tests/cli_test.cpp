@@ -789,10 +789,15 @@ TEST_F(Cli, TextAsPeopleHaveIt)
 
     // Into a folder: the variable's name (/n, else the input's stem) by the
     // file-name rule, and the model's extension.
+    // (A ? in a file name is the POSIX system's: Windows refuses it.)
     write("a?.txt", "text"s);
     for (const auto &[arguments, file] : {std::pair{"in.txt outdir/", "outdir/in.92t"},
                                           std::pair{"in.txt outdir /m89 /nmemo", "outdir/memo.89t"},
                                           std::pair{"'a?.txt' outdir", "outdir/a%3F.92t"}}) {
+#ifdef VARLEX_UNDER_WINE
+        if (std::string(arguments).find('?') != std::string::npos)
+            continue;
+#endif
         const outcome r = run(arguments);
         EXPECT_EQ(r.status, 0) << arguments;
         EXPECT_EQ(read(file).substr(0, 8),
