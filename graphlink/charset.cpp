@@ -639,9 +639,15 @@ void sniff_utf8(utf8_sniff &sniff, byte_span part)
         sniff.multibyte = true;
         i = length - held;
     }
+    const std::uint8_t *const bytes = part.data();
     while (i < part.size() && !sniff.ill_formed) {
+        // ASCII goes 32 bytes at a time, then 8.
+        while (i + 32 <= part.size() && ((load_word(bytes + i) | load_word(bytes + i + 8) |
+                                          load_word(bytes + i + 16) | load_word(bytes + i + 24)) &
+                                         HIGH_BITS) == 0)
+            i += 32;
         if (i + 8 <= part.size()) {
-            if ((load_word(part.data() + i) & HIGH_BITS) == 0) {
+            if ((load_word(bytes + i) & HIGH_BITS) == 0) {
                 i += 8;
                 continue;
             }
