@@ -185,6 +185,11 @@ int open_output(output_file &output, bool name_is_input, bool member)
         output.direct_fd = member ? fd : -1;
         return member ? -1 : fd;
     }
+    // A folder of that name is met now, not when the outputs are put in
+    // place.
+    const DWORD found = GetFileAttributesW(output.target.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        cannot_create(output.name, EISDIR);
     if (member) {
         const HANDLE file = CreateFileW(output.target.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

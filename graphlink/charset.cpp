@@ -646,6 +646,8 @@ void sniff_utf8(utf8_sniff &sniff, byte_span part)
                                           load_word(bytes + i + 16) | load_word(bytes + i + 24)) &
                                          HIGH_BITS) == 0)
             i += 32;
+        if (i == part.size())
+            break;
         if (i + 8 <= part.size()) {
             if ((load_word(bytes + i) & HIGH_BITS) == 0) {
                 i += 8;
