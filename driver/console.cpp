@@ -1,7 +1,6 @@
 #include "console.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,35 +34,6 @@ void note(int result)
         console_error = errno != 0 ? errno : EIO;
 }
 
-constexpr const char *USAGE =
-    "\n"
-    "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
-    "\n"
-    "Its syntax is:\n"
-    "\n"
-    "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
-    "       [/fFOLDER] [/l] [/q]\n"
-    "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
-    "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
-    "                  (auto detection); - reads standard input\n"
-    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode);\n"
-    "                  - writes standard output\n"
-    "  /c            - enable ASCII <---> TI-92 character set conversion\n"
-    "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
-    "  /w            - enable word wrapping; line length will be 37 characters in\n"
-    "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
-    "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
-    "                  (1 to 1000)\n"
-    "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
-    "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
-    "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
-    "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
-    "                  form feed)\n"
-    "  /q            - quiet: only warnings and errors\n"
-    "\n";
-
-constexpr const char *RULE = "\t----------------------------------------------------------------\n";
-
 // True when the console and standard error are one terminal, where a
 // message would run on from an unfinished progress line.
 bool shares_terminal_with_errors()
@@ -82,14 +52,14 @@ bool shares_terminal_with_errors()
 
 // Standard output is flushed first so that both streams read in the order
 // written when they share a terminal or file.
-__attribute__((format(printf, 1, 0))) void vreport(const char *format, std::va_list args)
+void report(const std::string &text)
 {
     note(std::fflush(stdout));
-    if (line_open && format[0] != '\n' && shares_terminal_with_errors()) {
+    if (line_open && !text.empty() && text[0] != '\n' && shares_terminal_with_errors()) {
         note(std::fputs("\n", stderr));
         line_open = false;
     }
-    note(std::vfprintf(stderr, format, args));
+    note(std::fputs(text.c_str(), stderr));
 }
 
 }  // namespace
@@ -124,38 +94,27 @@ void console_quiet()
 
 void print_banner()
 {
-    if (quiet)
-        return;
-    note(std::fputs(RULE, console));
-    note(std::fputs("\t       VARLEX " VARLEX_VERSION
-                    " - TI-92 Graph Link Text Variable converter\n",
-                    console));
-    note(std::fputs(RULE, console));
-    note(std::fputs("\n", console));
+    if (!quiet)
+        note(std::fputs(banner_text(VARLEX_VERSION).c_str(), console));
 }
 
 void print_version()
 {
-    note(std::fputs("varlex " VARLEX_VERSION "\n", stdout));
+    note(std::fputs(version_text(VARLEX_VERSION).c_str(), stdout));
 }
 
 void print_usage()
 {
-    note(std::fputs(USAGE, console));
+    note(std::fputs(USAGE_TEXT, console));
 }
 
-void progress(const char *format, ...)
+void progress(const std::string &text)
 {
     if (quiet)
         return;
-    std::va_list args;
-    va_start(args, format);
-    const int written = std::vfprintf(console, format, args);
-    va_end(args);
-    note(written);
-    const std::size_t length = std::strlen(format);
-    if (length > 0)
-        line_open = format[length - 1] != '\n';
+    note(std::fputs(text.c_str(), console));
+    if (!text.empty())
+        line_open = text.back() != '\n';
 }
 
 void check_console()
@@ -163,43 +122,37 @@ void check_console()
     note(std::fflush(stdout));
     note(std::fflush(stderr));
     if (console_error != 0)
-        fatal("\nCan't write to the console : %s\n\n", std::strerror(console_error));
+        fatal(cannot_write_console_error(std::strerror(console_error)));
 }
 
-void warn(const char *format, ...)
+void warn(const std::string &text)
 {
-    std::va_list args;
-    va_start(args, format);
-    vreport(format, args);
-    va_end(args);
+    if (!text.empty())
+        report(text);
 }
 
-void fatal(const char *format, ...)
+void report_error(const std::string &message)
 {
-    std::va_list args;
-    va_start(args, format);
-    vreport(format, args);
-    va_end(args);
+    report("\n" + message + "\n\n");
+}
+
+void fatal(const std::string &message)
+{
+    report_error(message);
     std::exit(EXIT_FAILURE);
 }
 
 void read_failed()
 {
-    fatal("\nCan't read input file : %s\n\n", std::strerror(errno));
+    fatal(cannot_read_input_error(nullptr, std::strerror(errno)));
 }
 
 void write_failed(const char *name)
 {
-    const int error = errno;
-    fatal("\nCan't write output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
-}
-
-void no_memory_to_load()
-{
-    fatal("\nNot enough DPMI memory, to load input file.\n\n");
+    fatal(cannot_write_output_error(name, std::strerror(errno)));
 }
 
 void no_memory_to_store()
 {
-    fatal("\nNot enough DPMI memory, to store output file.\n\n");
+    fatal(NO_MEMORY_ERROR);
 }

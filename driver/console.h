@@ -3,6 +3,8 @@
 // standard output, or to standard error when the output is standard output.
 #pragma once
 
+#include <string>
+
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on the
 // null device, so that no file the run opens takes its place.
 void open_standard_streams();
@@ -24,22 +26,26 @@ void print_version();
 void print_usage();
 
 // Writes a progress text (or the size line) to the console.
-__attribute__((format(printf, 1, 2))) void progress(const char *format, ...);
+void progress(const std::string &text);
 
 // Flushes the console. A text that could not be written, now or before,
 // is reported on standard error (where that still works) and ends the run
 // with status 1.
 void check_console();
 
-// Writes a message to standard error, after what the console already shows;
-// on a terminal that shows an unfinished progress line, on a line of its own.
-__attribute__((format(printf, 1, 2))) void warn(const char *format, ...);
+// Writes warnings (each a line) to standard error, after what the console
+// already shows; on a terminal that shows an unfinished progress line, on
+// a line of their own.
+void warn(const std::string &text);
 
-// Reports a fatal error and ends the run with status 1.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fatal(const char *format, ...);
+// Reports an error message, framed by a line end before it and an empty
+// line behind, as warn writes.
+void report_error(const std::string &message);
+
+// Reports an error message and ends the run with status 1.
+[[noreturn]] void fatal(const std::string &message);
 
 // The errors that several steps of a run can meet; errno tells the cause.
 [[noreturn]] void read_failed();
 [[noreturn]] void write_failed(const char *name);
-[[noreturn]] void no_memory_to_load();
 [[noreturn]] void no_memory_to_store();

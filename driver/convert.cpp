@@ -60,8 +60,7 @@ void commit_output(input_stream &input)
 // Gives the warnings of a step, if any.
 void warn_all(const std::string &warnings)
 {
-    if (!warnings.empty())
-        warn("%s", warnings.c_str());
+    warn(warnings);
 }
 
 // Decodes a Graph Link file to the output as it goes by: head (the bytes
@@ -97,11 +96,11 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
 void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
                      const calculator_model &model)
 {
-    progress("Converting: %.*s --> TXT ...", printed(model.file_kind), model.file_kind.data());
+    progress(converting_text(model.file_kind, "TXT"));
     std::uint64_t taken = 0;
     decode_input(input, head, UINT64_MAX, taken, settings, model, "");
     commit_output(input);
-    progress(" done.\n");
+    progress(DECODING_DONE);
 }
 
 namespace {
@@ -123,7 +122,7 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     }
     const encode_result result = finish_encoding(stream, label, read_clock());
     if (result.too_long)
-        fatal("\n%s\n\n", too_long_error(calc, where).c_str());
+        fatal(too_long_error(calc, where));
     if (report)
         warn_all(encoding_warnings(result, label, settings, where));
     return result;
@@ -136,14 +135,13 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
                          const variable_label &label)
 {
     const calculator_model &calc = model_of(label.model);
-    progress("Converting: TXT --> %.*s ...", printed(calc.file_kind), calc.file_kind.data());
+    progress(converting_text("TXT", calc.file_kind));
     encode_stream stream;
     const encode_result result = encode_input(input, head, settings, label, stream, "");
     write_output(result.file.data(), result.file.size());
     commit_output(input);
-    progress("done.\n");
-    progress("%.*s Text Variable is %llu bytes.\n", printed(calc.name), calc.name.data(),
-             static_cast<unsigned long long>(result.block_length));
+    progress(ENCODING_DONE);
+    progress(variable_size_text(calc, result.block_length));
 }
 
 namespace {
@@ -176,7 +174,7 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
         return texts;
     warn_all(skipped_warning(header.variables, settings));
     if (texts.empty())
-        fatal("\n%s\n\n", NO_TEXT_ERROR);
+        fatal(NO_TEXT_ERROR);
 
     const auto selected = [&](const variable_entry &v) {
         return (options.name_option.empty() ||
@@ -186,17 +184,9 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
     };
     std::erase_if(texts, [&](const variable_entry &v) { return !selected(v); });
     if (texts.empty())
-        fatal("\nThe file holds no text variable of that name.\n\n");
-    if (texts.size() > 1 && !to_folder) {
-        std::string names;
-        for (const variable_entry &v : texts) {
-            names += names.empty() ? "" : ", ";
-            names += full_name(v, settings);
-        }
-        fatal("\nThe file holds several text variables: %s.\nChoose one with /nNAME (and "
-              "/fFOLDER), or give a folder as the output.\n\n",
-              names.c_str());
-    }
+        fatal(NO_TEXT_OF_THAT_NAME_ERROR);
+    if (texts.size() > 1 && !to_folder)
+        fatal(several_texts_error(texts, settings));
     std::sort(texts.begin(), texts.end(), [](const variable_entry &a, const variable_entry &b) {
         return a.block_offset < b.block_offset;
     });
@@ -223,7 +213,7 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
 {
     const auto frame = single_file_header(variable, model);
     decode_input(input, frame, variable.block_size, offset, settings, model_of(model),
-                 " in " + full_name(variable, settings));
+                 in_variable(variable, settings));
 }
 
 // The file a variable goes to below the output folder (its name and a
@@ -264,7 +254,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     const calculator_model &calc = model_of(header.model);
     const conversion_settings &settings = options.settings;
     const std::string_view kind = header.group ? calc.group_kind : calc.file_kind;
-    progress("Converting: %.*s --> TXT ...", printed(kind), kind.data());
+    progress(converting_text(kind, "TXT"));
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
 
@@ -278,7 +268,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
         std::uint64_t taken = 0;
         decode_input(input, head, UINT64_MAX, taken, settings, calc, "");
         commit_output(input);
-        progress(" done.\n");
+        progress(DECODING_DONE);
         return;
     }
     std::vector<std::uint8_t> scratch(STREAM_PART);
@@ -286,16 +276,14 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     for (std::size_t i = 0; i < texts.size(); i++) {
         const variable_entry &variable = texts[i];
         if (!skip_to(input, offset, variable.block_offset, scratch))
-            fatal("\n%s\n\n", past_the_end_error(variable, settings).c_str());
+            fatal(past_the_end_error(variable, settings));
         if (!to_folder) {
             create_output(output_name, is_input_file(input, output_name), to_standard_output);
         } else {
             const std::string file = member_file(output_folder, variable, settings, folders_made);
             if (const int same = create_member_output(file.c_str()); same >= 0)
-                fatal("\n%s\n\n",
-                      same_file_error(full_name(texts[static_cast<std::size_t>(same)], settings),
-                                      full_name(variable, settings), file)
-                          .c_str());
+                fatal(same_file_error(full_name(texts[static_cast<std::size_t>(same)], settings),
+                                      full_name(variable, settings), file));
         }
         unpack_variable(input, offset, variable, settings, header.model);
         close_output();
@@ -304,7 +292,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     if (offset != header.file_length)
         warn_all(invalid_file_warning(calc, BAD_FILE_LENGTH, ""));
     commit_output(input);
-    progress(" done.\n");
+    progress(DECODING_DONE);
 }
 
 namespace {
@@ -326,21 +314,21 @@ const char *why_left_out(entry_kind kind)
 {
     switch (kind) {
     case entry_kind::folder:
-        return "a folder inside a subfolder";
+        return DEEPER_FOLDER_REASON;
     case entry_kind::folder_link:
-        return "a link to a folder";
+        return FOLDER_LINK_REASON;
     case entry_kind::fifo:
-        return "a FIFO";
+        return FIFO_REASON;
     case entry_kind::device:
-        return "a device";
+        return DEVICE_REASON;
     case entry_kind::socket:
-        return "a socket";
+        return SOCKET_REASON;
     case entry_kind::dangling_link:
-        return "a link to nothing";
+        return DANGLING_LINK_REASON;
     case entry_kind::link_loop:
-        return "a loop of links";
+        return LINK_LOOP_REASON;
     default:
-        return "cannot be read";
+        return UNREADABLE_REASON;
     }
 }
 
@@ -404,9 +392,7 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
         const name_field calculator_folder = name_of_file(subfolder, settings);
         for (const auto &[other, other_path] : subfolders)
             if (other == calculator_folder)
-                fatal(
-                    "\n%s\n\n",
-                    same_folder_error(other_path, path, shown(name_text(other, settings))).c_str());
+                fatal(same_folder_error(other_path, path, shown(name_text(other, settings))));
         subfolders.emplace_back(calculator_folder, path);
         add_entries(path, calculator_folder, false, options, model, contents);
     }
@@ -418,9 +404,8 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
         variables[i].name = texts[i].label.name;
     }
     if (const auto same = same_variables(variables))
-        fatal("\n%s\n\n", same_variable_error(texts[same->first].path, texts[same->second].path,
-                                              full_name(variables[same->second], settings))
-                              .c_str());
+        fatal(same_variable_error(texts[same->first].path, texts[same->second].path,
+                                  full_name(variables[same->second], settings)));
     // Each folder's variables stand together, folders in order of first use.
     std::vector<name_field> folders;
     for (const packed_text &text : texts)
@@ -431,7 +416,7 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
                std::find(folders.begin(), folders.end(), b.label.folder);
     });
     if (texts.empty())
-        fatal("\nNo .txt file in `%s'.\n\n", shown(folder_name).c_str());
+        fatal(no_text_file_error(folder_name));
     return texts;
 }
 
@@ -442,8 +427,8 @@ encode_result encode_file(const packed_text &text, const conversion_settings &se
 {
     input_stream input = open_input(text.path.c_str());
     input.name = text.path.c_str();
-    const encode_result result = encode_input(input, {}, settings, text.label, stream,
-                                              " in `" + shown(text.path) + "'", report);
+    const encode_result result =
+        encode_input(input, {}, settings, text.label, stream, in_file(text.path), report);
     close_input(input);
     return result;
 }
@@ -454,7 +439,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
                  const char *output_name, bool to_standard_output)
 {
     const calculator_model &calc = model_of(model);
-    progress("Converting: TXT --> %.*s ...", printed(calc.group_kind), calc.group_kind.data());
+    progress(converting_text("TXT", calc.group_kind));
     const std::vector<packed_text> texts = texts_of_folder(folder_name, options, model);
 
     // Every file is encoded once before the output is made, so that any
@@ -471,7 +456,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         header.variables.push_back(variable);
     }
     if (entry_count(header) > MAX_ENTRIES)
-        fatal("\n%s\n\n", group_too_big_error().c_str());
+        fatal(group_too_big_error());
     const std::uint32_t file_length = place_blocks(header);
     std::vector<std::uint8_t> header_bytes(header_size(entry_count(header)));
     write_header(header, header_bytes);
@@ -483,14 +468,11 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         const byte_span file = encode_file(texts[i], options.settings, stream, false).file;
         const std::size_t block_size = header.variables[i].block_size;
         if (file.size() != SINGLE_BLOCK_OFFSET + block_size)
-            fatal("\nThe input file `%s' changed while it was read.\n\n",
-                  shown(texts[i].path).c_str());
+            fatal(input_changed_error(texts[i].path));
         write_output(file.data() + SINGLE_BLOCK_OFFSET, block_size);
     }
     check_console();
     finish_output();
-    progress("done.\n");
-    progress("%llu %.*s Text Variables in a group of %llu bytes.\n",
-             static_cast<unsigned long long>(texts.size()), printed(calc.name), calc.name.data(),
-             static_cast<unsigned long long>(file_length));
+    progress(ENCODING_DONE);
+    progress(group_size_text(calc, texts.size(), file_length));
 }

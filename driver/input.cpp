@@ -38,8 +38,7 @@ input_stream open_input(const char *name, const char *hint)
 #endif
     }
     if (input.file == nullptr)
-        fatal("\nCan't open input file `%s' : %s\n%s%s\n", shown(name).c_str(),
-              std::strerror(errno), hint, *hint != '\0' ? "\n" : "");
+        fatal(cannot_open_input_error(name, std::strerror(errno), hint));
     // Parts are read straight into the conversion's buffers.
     std::setvbuf(input.file, nullptr, _IONBF, 0);
     return input;
@@ -53,8 +52,7 @@ std::size_t read_input(input_stream &input, std::span<std::uint8_t> buffer)
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.file);
     if (std::ferror(input.file)) {
         if (input.name != nullptr)
-            fatal("\nCan't read input file `%s' : %s\n\n", shown(input.name).c_str(),
-                  std::strerror(errno));
+            fatal(cannot_read_input_error(input.name, std::strerror(errno)));
         read_failed();
     }
     input.ended = got < buffer.size();
@@ -75,7 +73,7 @@ std::vector<folder_entry> list_folder(const std::string &name)
     const HANDLE find = FindFirstFileW(to_wide(name + "\\*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
         errno = errno_of_last_error();
-        fatal("\nCan't read input file `%s' : %s\n\n", shown(name).c_str(), std::strerror(errno));
+        fatal(cannot_read_input_error(name.c_str(), std::strerror(errno)));
     }
     do {
         const std::string entry = to_utf8(found.cFileName);
@@ -142,7 +140,7 @@ std::vector<folder_entry> list_folder(const std::string &name)
 {
     DIR *const folder = opendir(name.c_str());
     if (folder == nullptr)
-        fatal("\nCan't read input file `%s' : %s\n\n", shown(name).c_str(), std::strerror(errno));
+        fatal(cannot_read_input_error(name.c_str(), std::strerror(errno)));
     std::vector<folder_entry> entries;
     while (const dirent *found = readdir(folder)) {
         const std::string entry = found->d_name;

@@ -33,7 +33,7 @@ namespace {
 // the run.
 [[noreturn]] void refuse(std::string_view argument, const char *reason)
 {
-    warn("\nInvalid argument: `%s' (%s)\n\n", shown(argument).c_str(), reason);
+    report_error(invalid_argument_error(argument, reason));
     print_usage();
     std::exit(EXIT_FAILURE);
 }
@@ -100,13 +100,10 @@ variable_label label_for(const run_options &options, const char *input_name,
     const bool from_input = to_folder || names_standard_stream(output_name);
     const char *named = from_input ? input_name : output_name;
     if (names_standard_stream(named))
-        fatal("\n%s\n\n", to_folder ? NAME_FROM_STANDARD_INPUT_ERROR : NAME_STANDARD_STREAMS_ERROR);
+        fatal(to_folder ? NAME_FROM_STANDARD_INPUT_ERROR : NAME_STANDARD_STREAMS_ERROR);
     label.name = name_from_text(variable_stem(named), options.settings);
     return label;
 }
-
-constexpr const char *OPTIONS_FOLLOW =
-    "Options follow the two file names: varlex <input-file> <output-file> [options]";
 
 // The whole run, on the command line's arguments in UTF-8 on Windows and as
 // given elsewhere.
@@ -151,15 +148,14 @@ int run(int argc, char *argv[])
             return EXIT_SUCCESS;
         }
     }
-    input_stream input = open_input(input_name, is_option(input_name) ? OPTIONS_FOLLOW : "");
+    input_stream input = open_input(input_name, is_option(input_name) ? OPTIONS_FOLLOW_HINT : "");
     const run_options options = read_options(argc, argv);
 
     // Standard output that is the input file would write into what is
     // still to be read.
     const bool output_is_input = is_input_file(input, output_name);
     if (to_standard_output && output_is_input)
-        fatal("\nCan't create output file `%s' : it is the input file\n\n",
-              shown(output_name).c_str());
+        fatal(cannot_create_output_error(output_name, IS_THE_INPUT_REASON));
 
     // The first bytes are read before the output is created, so that an
     // input that cannot be read leaves the output alone; they tell the
@@ -172,7 +168,7 @@ int run(int argc, char *argv[])
         const file_reading file =
             read_file_header(head, *model, input_size(input), options.settings);
         if (!file.error.empty())
-            fatal("\n%s\n\n", file.error.c_str());
+            fatal(file.error);
         if (file.header.group || names_folder(output_name)) {
             unpack_group(input, head, file.header, options, output_name, to_standard_output);
             check_console();

@@ -115,7 +115,7 @@ void prepare()
 
 [[noreturn]] void cannot_create(const std::string &name, int error)
 {
-    fatal("\nCan't create output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
+    fatal(cannot_create_output_error(name, std::strerror(error)));
 }
 
 // The name of the file that fd has open, as the system resolved it.
@@ -507,7 +507,7 @@ void finish_output()
         std::vector<std::string> names;
         for (const output_file *output : in_order)
             names.push_back(output->name);
-        fatal("%s", put_in_place_error(names, i, std::strerror(error)).c_str());
+        fatal(put_in_place_error(names, i, std::strerror(error)));
     }
     to_remove_count = 0;
     folders_made_count = 0;

@@ -96,7 +96,7 @@ void prepare()
 
 [[noreturn]] void cannot_create(const std::string &name, int error)
 {
-    fatal("\nCan't create output file `%s' : %s\n\n", shown(name).c_str(), std::strerror(error));
+    fatal(cannot_create_output_error(name, std::strerror(error)));
 }
 
 // The identity of the file the handle has open; false where it cannot be
@@ -394,7 +394,7 @@ void finish_output()
         std::vector<std::string> names;
         for (const output_file *output : in_order)
             names.push_back(output->name);
-        fatal("%s", put_in_place_error(names, i, std::strerror(error)).c_str());
+        fatal(put_in_place_error(names, i, std::strerror(error)));
     }
     removing = 0;
 }

@@ -52,6 +52,121 @@ std::string name_warning(const name_field &name, const char *what,
 
 }  // namespace
 
+std::string banner_text(std::string_view version)
+{
+    const std::string rule = "\t----------------------------------------------------------------\n";
+    return rule + "\t       VARLEX " + std::string(version) +
+           " - TI-92 Graph Link Text Variable converter\n" + rule + "\n";
+}
+
+const char *const USAGE_TEXT =
+    "\n"
+    "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
+    "\n"
+    "Its syntax is:\n"
+    "\n"
+    "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
+    "       [/fFOLDER] [/l] [/q]\n"
+    "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
+    "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
+    "                  (auto detection); - reads standard input\n"
+    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode);\n"
+    "                  - writes standard output\n"
+    "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+    "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
+    "  /w            - enable word wrapping; line length will be 37 characters in\n"
+    "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
+    "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+    "                  (1 to 1000)\n"
+    "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
+    "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
+    "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
+    "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
+    "                  form feed)\n"
+    "  /q            - quiet: only warnings and errors\n"
+    "\n";
+
+std::string version_text(std::string_view version)
+{
+    return "varlex " + std::string(version) + "\n";
+}
+
+std::string converting_text(std::string_view from, std::string_view to)
+{
+    return "Converting: " + std::string(from) + " --> " + std::string(to) + " ...";
+}
+
+std::string variable_size_text(const calculator_model &model, std::uint64_t bytes)
+{
+    return format("%.*s Text Variable is %llu bytes.\n", printed(model.name), model.name.data(),
+                  static_cast<unsigned long long>(bytes));
+}
+
+std::string group_size_text(const calculator_model &model, std::uint64_t variables,
+                            std::uint64_t bytes)
+{
+    return format("%llu %.*s Text Variables in a group of %llu bytes.\n",
+                  static_cast<unsigned long long>(variables), printed(model.name),
+                  model.name.data(), static_cast<unsigned long long>(bytes));
+}
+
+std::string cannot_open_input_error(std::string_view name, const char *reason,
+                                    std::string_view hint)
+{
+    std::string text = "Can't open input file `" + shown(name) + "' : " + reason;
+    if (!hint.empty()) {
+        text += '\n';
+        text += hint;
+    }
+    return text;
+}
+
+std::string cannot_read_input_error(const char *name, const char *reason)
+{
+    return name == nullptr ? std::string("Can't read input file : ") + reason
+                           : "Can't read input file `" + shown(name) + "' : " + reason;
+}
+
+std::string cannot_create_output_error(std::string_view name, const char *reason)
+{
+    return "Can't create output file `" + shown(name) + "' : " + reason;
+}
+
+std::string cannot_write_output_error(std::string_view name, const char *reason)
+{
+    return "Can't write output file `" + shown(name) + "' : " + reason;
+}
+
+std::string cannot_write_console_error(const char *reason)
+{
+    return std::string("Can't write to the console : ") + reason;
+}
+
+std::string invalid_argument_error(std::string_view argument, const char *reason)
+{
+    return "Invalid argument: `" + shown(argument) + "' (" + reason + ")";
+}
+
+std::string several_texts_error(const std::vector<variable_entry> &texts,
+                                const conversion_settings &settings)
+{
+    std::string names;
+    for (const variable_entry &v : texts)
+        names += (names.empty() ? "" : ", ") + full_name(v, settings);
+    return "The file holds several text variables: " + names +
+           ".\nChoose one with /nNAME (and /fFOLDER), or give a folder as the output.";
+}
+
+std::string no_text_file_error(std::string_view folder)
+{
+    return "No .txt file in `" + shown(folder) + "'.";
+}
+
+std::string input_changed_error(std::string_view file)
+{
+    return "The input file `" + shown(file) + "' changed while it was read.";
+}
+
 std::string shown(std::string_view text)
 {
     std::string out;
@@ -157,6 +272,16 @@ std::string full_name(const variable_entry &variable, const conversion_settings 
     return shown(name_text(variable.folder, settings) + '\\' + name_text(variable.name, settings));
 }
 
+std::string in_variable(const variable_entry &variable, const conversion_settings &settings)
+{
+    return " in " + full_name(variable, settings);
+}
+
+std::string in_file(std::string_view file)
+{
+    return " in `" + shown(file) + "'";
+}
+
 std::string past_the_end_error(const variable_entry &variable, const conversion_settings &settings)
 {
     return "The file ends before its variable " + full_name(variable, settings) + ".";
@@ -194,15 +319,14 @@ std::string not_packed_warning(const std::vector<std::pair<std::string, std::str
 std::string put_in_place_error(const std::vector<std::string> &outputs, std::size_t failed,
                                const char *reason)
 {
-    std::string text =
-        "\nCan't write output file `" + shown(outputs[failed]) + "' : " + reason + "\n";
+    std::string text = cannot_write_output_error(outputs[failed], reason);
     if (outputs.size() > 1) {
         const std::vector<std::string> replaced(outputs.begin(), outputs.begin() + failed);
         const std::vector<std::string> left(outputs.begin() + failed, outputs.end());
-        text += "Replaced: " + (replaced.empty() ? "none" : quoted_list(replaced)) +
-                ".\nLeft as they were: " + quoted_list(left) + ".\n";
+        text += "\nReplaced: " + (replaced.empty() ? "none" : quoted_list(replaced)) +
+                ".\nLeft as they were: " + quoted_list(left) + ".";
     }
-    return text + "\n";
+    return text;
 }
 
 std::string skipped_warning(const std::vector<variable_entry> &variables,

@@ -19,6 +19,34 @@ inline int printed(std::string_view text)
     return static_cast<int>(text.size());
 }
 
+// The command line's own texts: the banner (for the version), the usage
+// text, the version line, and the progress of a conversion.
+std::string banner_text(std::string_view version);
+extern const char *const USAGE_TEXT;
+std::string version_text(std::string_view version);
+std::string converting_text(std::string_view from, std::string_view to);
+// "done." behind the progress line: a conversion to text leaves a blank
+// before it, one to a variable does not.
+inline constexpr const char *DECODING_DONE = " done.\n";
+inline constexpr const char *ENCODING_DONE = "done.\n";
+std::string variable_size_text(const calculator_model &model, std::uint64_t bytes);
+std::string group_size_text(const calculator_model &model, std::uint64_t variables,
+                            std::uint64_t bytes);
+
+// The errors of the files and the console, each the text that the command
+// line frames with a line end before it and an empty line behind.
+std::string cannot_open_input_error(std::string_view name, const char *reason,
+                                    std::string_view hint);
+std::string cannot_read_input_error(const char *name, const char *reason);  // name may be null
+std::string cannot_create_output_error(std::string_view name, const char *reason);
+std::string cannot_write_output_error(std::string_view name, const char *reason);
+std::string cannot_write_console_error(const char *reason);
+inline constexpr const char *IS_THE_INPUT_REASON = "it is the input file";
+inline constexpr const char *NO_MEMORY_ERROR = "Not enough DPMI memory, to store output file.";
+inline constexpr const char *OPTIONS_FOLLOW_HINT =
+    "Options follow the two file names: varlex <input-file> <output-file> [options]";
+std::string invalid_argument_error(std::string_view argument, const char *reason);
+
 // A name, folder or file name as a message shows it: each control byte
 // (0x00-0x1F, 0x7F) as \xNN, so that no name can steer the terminal.
 std::string shown(std::string_view text);
@@ -50,6 +78,8 @@ inline constexpr const char *NAME_FROM_STANDARD_INPUT_ERROR =
 inline constexpr const char *BACKUP_ERROR =
     "The file is a calculator backup, which holds no variable to convert.";
 inline constexpr const char *NO_TEXT_ERROR = "The file holds no text variable.";
+inline constexpr const char *NO_TEXT_OF_THAT_NAME_ERROR =
+    "The file holds no text variable of that name.";
 inline constexpr const char *OVERLAPS_HEADER_ERROR = "The file's variables overlap its header.";
 inline constexpr const char *OVERLAP_ERROR = "The file's variables overlap.";
 std::string too_many_entries_error(std::uint64_t entries);
@@ -60,12 +90,26 @@ inline constexpr const char *FILE_TOO_LARGE_ERROR =
 std::string ends_inside_table_error(std::uint64_t entries);
 std::string group_too_big_error();
 
+// The ends of the messages about one of several variables or files: " in
+// main\notes", " in `notes/a.txt'".
+std::string in_variable(const variable_entry &variable, const conversion_settings &settings);
+std::string in_file(std::string_view file);
+
 // folder\name, as the run writes calculator text, shown.
 std::string full_name(const variable_entry &variable, const conversion_settings &settings);
 
 // The error of a group's variable whose block begins at or past the file's
 // end.
 std::string past_the_end_error(const variable_entry &variable, const conversion_settings &settings);
+
+// The error of a group of several texts read into a file with no choice.
+std::string several_texts_error(const std::vector<variable_entry> &texts,
+                                const conversion_settings &settings);
+
+// The errors of a folder to pack: no text in it, and a file that changed
+// between its two readings.
+std::string no_text_file_error(std::string_view folder);
+std::string input_changed_error(std::string_view file);
 
 // The error of two variables of a group that would be written to one file.
 std::string same_file_error(const std::string &first, const std::string &second,
@@ -77,6 +121,16 @@ std::string same_variable_error(const std::string &first, const std::string &sec
                                 const std::string &variable);
 std::string same_folder_error(const std::string &first, const std::string &second,
                               const std::string &folder);
+
+// Why a folder's entry is not packed.
+inline constexpr const char *DEEPER_FOLDER_REASON = "a folder inside a subfolder";
+inline constexpr const char *FOLDER_LINK_REASON = "a link to a folder";
+inline constexpr const char *FIFO_REASON = "a FIFO";
+inline constexpr const char *DEVICE_REASON = "a device";
+inline constexpr const char *SOCKET_REASON = "a socket";
+inline constexpr const char *DANGLING_LINK_REASON = "a link to nothing";
+inline constexpr const char *LINK_LOOP_REASON = "a loop of links";
+inline constexpr const char *UNREADABLE_REASON = "cannot be read";
 
 // The warning for a folder's entries that are not packed: each file name,
 // and why.

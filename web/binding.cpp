@@ -270,7 +270,7 @@ int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
         std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, size);
     single.insert(single.end(), data + start, data + end);
     const std::string text = decode_file(single, options.settings, *of,
-                                         " in " + full_name(v, options.settings), &result.warnings);
+                                         in_variable(v, options.settings), &result.warnings);
     result.output.assign(text.begin(), text.end());
     result.shown = std::move(single);
     result.shown_model = *of;
@@ -294,7 +294,7 @@ int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_nam
         return 0;
     if (name_typed == 0)
         label.name = name_of_file(packed_stem(given_text(file_name)), options.settings);
-    const std::string where = " in `" + shown(file_name) + "'";
+    const std::string where = in_file(file_name);
     encode_stream stream;
     encode_result encoded;
     if (!encode_text({data, size}, label, stream, encoded, where))
