@@ -105,7 +105,7 @@ void print_version()
 
 void print_usage()
 {
-    note(std::fputs(USAGE_TEXT, console));
+    note(std::fputs(usage_text().c_str(), console));
 }
 
 void progress(const std::string &text)

@@ -184,9 +184,10 @@ int run(int argc, char *argv[])
         const bool to_folder = !to_standard_output && names_folder(output_name);
         const variable_label label = label_for(options, input_name, output_name, to_folder);
         const std::string output =
-            to_folder ? file_in_folder(output_name, file_name_of(label.name, options.settings) +
-                                                        std::string(model_extension(label.model)))
-                      : output_name;
+            to_folder
+                ? file_in_folder(output_name, file_name_of(label.name, options.settings) +
+                                                  std::string(model_of(label.model).extension))
+                : output_name;
         create_output(output.c_str(),
                       to_folder ? is_input_file(input, output.c_str()) : output_is_input,
                       to_standard_output);

@@ -31,5 +31,5 @@ inline std::size_t fuzz_part_size(const std::uint8_t *bits)
 // Second byte, bits 0-1: the calculator.
 inline calculator fuzz_model(const std::uint8_t *bits)
 {
-    return static_cast<calculator>(bits[1] & 3);
+    return CALCULATORS[(bits[1] & 3) % CALCULATORS.size()].id;
 }

@@ -104,10 +104,17 @@ constexpr signature_bytes make_signature(const char (&name)[9])
 // The TI-92's, which the others vary.
 inline constexpr signature_bytes GRAPH_LINK_SIGNATURE = make_signature("**TI92**");
 
+// Every fact of a model, in one row of CALCULATORS: a new model is a row
+// (and its name in the enumeration).
 struct calculator_model {
+    calculator id;
     std::string_view name;              // in messages: "TI-89"
+    std::string_view models;            // the calculators it stands for: "TI-89 / Titanium"
     std::string_view file_kind;         // in messages: "89T"
     std::string_view group_kind;        // in messages: "89G"
+    std::string_view extension;         // of its variable files: ".89t"
+    std::string_view group_extension;   // of its group files: ".89g"
+    std::string_view option;            // /m's value: "89"
     signature_bytes signature;          // read at 0x00: the file is this model's
     signature_bytes written_signature;  // written at 0x00 for it
 };
@@ -115,11 +122,25 @@ struct calculator_model {
 // A Voyage 200 file is written as link programs write it, with the TI-92
 // Plus signature, so that every link program takes it.
 inline constexpr std::array<calculator_model, 4> CALCULATORS = {{
-    {"TI-92", "92T", "92G", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE},
-    {"TI-89", "89T", "89G", make_signature("**TI89**"), make_signature("**TI89**")},
-    {"TI-92 Plus", "9XT", "9XG", make_signature("**TI92P*"), make_signature("**TI92P*")},
-    {"Voyage 200", "V2T", "V2G", make_signature("**V200**"), make_signature("**TI92P*")},
+    {calculator::ti92, "TI-92", "TI-92", "92T", "92G", ".92t", ".92g", "92", GRAPH_LINK_SIGNATURE,
+     GRAPH_LINK_SIGNATURE},
+    {calculator::ti89, "TI-89", "TI-89 / Titanium", "89T", "89G", ".89t", ".89g", "89",
+     make_signature("**TI89**"), make_signature("**TI89**")},
+    {calculator::ti92_plus, "TI-92 Plus", "TI-92 Plus", "9XT", "9XG", ".9xt", ".9xg", "92p",
+     make_signature("**TI92P*"), make_signature("**TI92P*")},
+    {calculator::voyage_200, "Voyage 200", "Voyage 200", "V2T", "V2G", ".v2t", ".v2g", "v200",
+     make_signature("**V200**"), make_signature("**TI92P*")},
 }};
+
+// Each row stands at its model's place in the enumeration.
+constexpr bool rows_in_order()
+{
+    for (std::size_t i = 0; i < CALCULATORS.size(); i++)
+        if (static_cast<std::size_t>(CALCULATORS[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(rows_in_order(), "CALCULATORS holds every model, in the enumeration's order");
 
 const calculator_model &model_of(calculator c);
 

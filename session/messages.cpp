@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "graphlink/names.h"
+#include "options.h"
 
 namespace {
 
@@ -59,32 +60,36 @@ std::string banner_text(std::string_view version)
            " - TI-92 Graph Link Text Variable converter\n" + rule + "\n";
 }
 
-const char *const USAGE_TEXT =
-    "\n"
-    "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
-    "\n"
-    "Its syntax is:\n"
-    "\n"
-    "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
-    "       [/fFOLDER] [/l] [/q]\n"
-    "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
-    "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
-    "                  (auto detection); - reads standard input\n"
-    "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode);\n"
-    "                  - writes standard output\n"
-    "  /c            - enable ASCII <---> TI-92 character set conversion\n"
-    "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
-    "  /w            - enable word wrapping; line length will be 37 characters in\n"
-    "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
-    "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
-    "                  (1 to 1000)\n"
-    "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
-    "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
-    "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
-    "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
-    "                  form feed)\n"
-    "  /q            - quiet: only warnings and errors\n"
-    "\n";
+std::string usage_text()
+{
+    return "\n"
+           "VARLEX converts ASCII text files from and to TI-92 Graph Link Text Variables.\n"
+           "\n"
+           "Its syntax is:\n"
+           "\n"
+           "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
+           "       [/fFOLDER] [/l] [/q]\n"
+           "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
+           "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
+           "                  (auto detection); - reads standard input\n"
+           "  <output-file> - Graph Link Var or ASCII Text (depends on conversion mode);\n"
+           "                  - writes standard output\n"
+           "  /c            - enable ASCII <---> TI-92 character set conversion\n"
+           "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n"
+           "  /w            - enable word wrapping; line length will be 37 characters in\n"
+           "                  TXT-->92T mode, or 78 characters in 92T-->TXT mode\n"
+           "  /wNNN         - enable word wrapping, and set line length to NNN characters\n"
+           "                  (1 to 1000)\n"
+           "  /mMODEL       - calculator model: " +
+           model_options() +
+           " (default: by extension)\n"
+           "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
+           "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
+           "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
+           "                  form feed)\n"
+           "  /q            - quiet: only warnings and errors\n"
+           "\n";
+}
 
 std::string version_text(std::string_view version)
 {

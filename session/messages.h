@@ -22,7 +22,7 @@ inline int printed(std::string_view text)
 // The command line's own texts: the banner (for the version), the usage
 // text, the version line, and the progress of a conversion.
 std::string banner_text(std::string_view version);
-extern const char *const USAGE_TEXT;
+std::string usage_text();
 std::string version_text(std::string_view version);
 std::string converting_text(std::string_view from, std::string_view to);
 // "done." behind the progress line: a conversion to text leaves a blank

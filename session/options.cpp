@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "graphlink/names.h"
 
@@ -67,14 +68,16 @@ const char *apply_option(std::string_view argument, run_options &options)
         }
         static_assert(MAX_LINE_LENGTH == 1000, "the reason names the range");
         return "line length must be 1 to 1000";
-    case 'm':
-        for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++) {
-            if (rest == MODEL_SPELLINGS[i].option) {
-                options.model = static_cast<calculator>(i);
+    case 'm': {
+        for (const calculator_model &model : CALCULATORS) {
+            if (rest == model.option) {
+                options.model = model.id;
                 return nullptr;
             }
         }
-        return "model must be 92, 89, 92p or v200";
+        static const std::string reason = "model must be " + model_options();
+        return reason.c_str();
+    }
     case 'n':
         options.name_option = argument;
         return nullptr;
@@ -123,24 +126,29 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end)
                       [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string_view model_extension(calculator model)
+std::string model_options()
 {
-    return MODEL_SPELLINGS[static_cast<std::size_t>(model)].extension;
+    std::string list;
+    for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
+        list += i == 0 ? "" : i + 1 == CALCULATORS.size() ? " or " : ", ";
+        list += CALCULATORS[i].option;
+    }
+    return list;
 }
 
 calculator calculator_for_name(std::string_view output_name)
 {
-    for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++)
-        if (ends_with_ignoring_case(output_name, MODEL_SPELLINGS[i].extension))
-            return static_cast<calculator>(i);
+    for (const calculator_model &model : CALCULATORS)
+        if (ends_with_ignoring_case(output_name, model.extension))
+            return model.id;
     return calculator::ti92;
 }
 
 std::optional<calculator> group_calculator_for_name(std::string_view output_name)
 {
-    for (std::size_t i = 0; i < MODEL_SPELLINGS.size(); i++)
-        if (ends_with_ignoring_case(output_name, MODEL_SPELLINGS[i].group_extension))
-            return static_cast<calculator>(i);
+    for (const calculator_model &model : CALCULATORS)
+        if (ends_with_ignoring_case(output_name, model.group_extension))
+            return model.id;
     return std::nullopt;
 }
 

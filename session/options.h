@@ -2,8 +2,8 @@
 // does: the model and the variable's name.
 #pragma once
 
-#include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "graphlink/layout.h"
@@ -16,20 +16,6 @@ struct run_options {
     std::string_view folder_option;   // /fFOLDER as typed, or empty
     bool quiet = false;               // /q: no banner, progress or size line
 };
-
-// How the command line names each model: the extensions of its files and
-// groups, and the /m value.
-struct model_spelling {
-    std::string_view extension;
-    std::string_view group_extension;
-    std::string_view option;
-};
-inline constexpr std::array<model_spelling, 4> MODEL_SPELLINGS = {{
-    {".92t", ".92g", "92"},
-    {".89t", ".89g", "89"},
-    {".9xt", ".9xg", "92p"},
-    {".v2t", ".v2g", "v200"},
-}};
 
 // Applies one option argument (/c, /u, /l, /q, /w, /wNNN, /mMODEL, /nNAME,
 // /fFOLDER, each also with -) to the options. Returns the reason, leaving
@@ -56,8 +42,8 @@ name_field option_name(std::string_view argument, const conversion_settings &set
 // True when the text ends in `end`, letters in either case.
 bool ends_with_ignoring_case(std::string_view text, std::string_view end);
 
-// The extension of the model's variable files: ".89t".
-std::string_view model_extension(calculator model);
+// The /m values of the models, as a list in words: "92, 89, 92p or v200".
+std::string model_options();
 
 // The calculator that an output file name's extension names, in any letter
 // case; the TI-92 for any other name.

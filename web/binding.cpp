@@ -186,7 +186,9 @@ const char *vx_set(int mapping, const char *wrap, int line_marks, int new_model,
     options = {};
     options.settings.mapping = static_cast<text_mapping>(mapping);
     options.settings.line_marks = line_marks != 0;
-    model = static_cast<calculator>(std::clamp(new_model, 0, 3));
+    model = CALCULATORS[std::min<std::size_t>(static_cast<std::size_t>(std::max(new_model, 0)),
+                                              CALCULATORS.size() - 1)]
+                .id;
     now = {month, day, year, hour, minute};
     if (*wrap == '\0')
         return "";
@@ -215,8 +217,8 @@ int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int
             return 0;
         result.output.assign(encoded.file.begin(), encoded.file.end());
         result.shown_model = model;
-        result.file_name =
-            file_name_of(label.name, options.settings) + std::string(model_extension(label.model));
+        result.file_name = file_name_of(label.name, options.settings) +
+                           std::string(model_of(label.model).extension);
         return 1;
     }
     graph_link_header header;
@@ -335,7 +337,7 @@ int vx_pack_end()
     result.file_name =
         file_name_of(group.variables.empty() ? MAIN_FOLDER : group.variables.front().folder,
                      options.settings) +
-        std::string(MODEL_SPELLINGS[static_cast<std::size_t>(model)].group_extension);
+        std::string(model_of(model).group_extension);
     result.output.assign(header_size(entry_count(group)), 0);
     write_header(group, result.output);
     for (const packed_block &text : packed)
@@ -352,6 +354,21 @@ const std::uint8_t *vx_output()
 std::size_t vx_output_size()
 {
     return result.output.size();
+}
+
+// The models, for the page's list: how many, and each one's label, as
+// "TI-89 / Titanium (.89t)" (valid until the next call).
+std::size_t vx_model_count()
+{
+    return CALCULATORS.size();
+}
+
+const char *vx_model_label(std::size_t index)
+{
+    static std::string label;
+    const calculator_model &calc = CALCULATORS[std::min(index, CALCULATORS.size() - 1)];
+    label = std::string(calc.models) + " (" + std::string(calc.extension) + ")";
+    return label.c_str();
 }
 
 // The warnings and the error as the page shows them, each valid until the

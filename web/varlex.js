@@ -450,8 +450,6 @@
     convertAll();
   }
 
-  restoreForm();
-  shown = JSON.stringify(readForm());
   byId('settings').addEventListener('input', settingsChanged);
   byId('settings').addEventListener('change', settingsChanged);
   byId('settings').addEventListener('submit', (event) => event.preventDefault());
@@ -468,8 +466,21 @@
     take(event.dataTransfer.files);
   });
 
+  // The models the core knows, as the form's list.
+  function listModels() {
+    const list = byId('model');
+    for (let index = 0; index < core._vx_model_count(); index++) {
+      const option = element('option', '', core.UTF8ToString(core._vx_model_label(index)));
+      option.value = String(index);
+      list.append(option);
+    }
+  }
+
   const coreReady = createVarlexCore().then((module) => {
     core = module;
+    listModels();
+    restoreForm();
+    shown = JSON.stringify(readForm());
     // For scripts and tests: a conversion with the settings the page
     // converted with last, and its result, as the page makes them.
     window.varlex = {
