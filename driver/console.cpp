@@ -5,15 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include "files.h"
 #include "session/messages.h"
 
 namespace {
@@ -34,28 +26,12 @@ void note(int result)
         console_error = errno != 0 ? errno : EIO;
 }
 
-// True when the console and standard error are one terminal, where a
-// message would run on from an unfinished progress line.
-bool shares_terminal_with_errors()
-{
-#ifdef _WIN32
-    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    const HANDLE shown = console == stderr ? errors : GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode;
-    return GetConsoleMode(errors, &mode) != 0 && GetConsoleMode(shown, &mode) != 0;
-#else
-    struct stat errors, shown;
-    return isatty(STDERR_FILENO) && isatty(fileno(console)) && fstat(STDERR_FILENO, &errors) == 0 &&
-           fstat(fileno(console), &shown) == 0 && errors.st_rdev == shown.st_rdev;
-#endif
-}
-
 // Standard output is flushed first so that both streams read in the order
 // written when they share a terminal or file.
 void report(const std::string &text)
 {
     note(std::fflush(stdout));
-    if (line_open && !text.empty() && text[0] != '\n' && shares_terminal_with_errors()) {
+    if (line_open && !text.empty() && text[0] != '\n' && shares_terminal_with_errors(console)) {
         note(std::fputs("\n", stderr));
         line_open = false;
     }
@@ -66,15 +42,7 @@ void report(const std::string &text)
 
 void open_standard_streams()
 {
-#ifndef _WIN32
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-            continue;
-        closed[fd] = true;
-        if (open("/dev/null", O_RDWR) != fd)
-            _exit(EXIT_FAILURE);
-    }
-#endif
+    open_closed_standard_streams(closed);
 }
 
 bool closed_at_start(int fd)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console.h"
+#include "files.h"
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/names.h"
@@ -145,15 +146,6 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
 }
 
 namespace {
-
-bool is_separator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
 
 // The folder's name without the separators it ends in (a lone "/" kept).
 std::string without_last_separators(std::string name)

@@ -28,32 +28,6 @@ inline bool names_standard_stream(const char *name)
 // not empty, and ends the run.
 input_stream open_input(const char *name, const char *hint = "");
 
-// True when the name is an existing folder.
-bool is_folder(const char *name);
-
-// What an entry of a folder is.
-enum class entry_kind : std::uint8_t {
-    file,           // a regular file, or a link to one
-    folder,         // a folder itself
-    folder_link,    // a link to a folder
-    fifo,           // a FIFO, which is never opened
-    device,         // a character or block device
-    socket,         // a socket
-    dangling_link,  // a link to nothing
-    link_loop,      // a link that leads round to itself, or too far
-    unreadable,     // something whose kind cannot be told
-};
-
-// An entry of a folder: its name (UTF-8 on Windows) and what it is.
-struct folder_entry {
-    std::string name;
-    entry_kind kind = entry_kind::file;
-};
-
-// The entries of the folder but . and .., in no order; a folder that cannot
-// be read is reported and ends the run.
-std::vector<folder_entry> list_folder(const std::string &name);
-
 // The size of the input where it is a regular file.
 std::optional<std::uint64_t> input_size(const input_stream &input);
 

@@ -17,9 +17,10 @@
 
 #include "driver/console.h"
 #include "driver/convert.h"
+#include "driver/files.h"
 #include "driver/input.h"
 #include "driver/output.h"
-#include "driver/wide.h"
+#include "driver/run.h"
 #include "graphlink/layout.h"
 #include "graphlink/names.h"
 #include "session/file_names.h"
@@ -105,8 +106,8 @@ variable_label label_for(const run_options &options, const char *input_name,
     return label;
 }
 
-// The whole run, on the command line's arguments in UTF-8 on Windows and as
-// given elsewhere.
+}  // namespace
+
 int run(int argc, char *argv[])
 {
     open_standard_streams();
@@ -196,26 +197,3 @@ int run(int argc, char *argv[])
     check_console();
     return EXIT_SUCCESS;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-// Windows gives the command line in UTF-16, so that any name reaches the
-// program whatever the console's code page.
-int wmain(int argc, wchar_t *wide_argv[])
-{
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; i++)
-        arguments.push_back(to_utf8(wide_argv[i]));
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    return run(argc, argv.data());
-}
-#else
-int main(int argc, char *argv[])
-{
-    return run(argc, argv);
-}
-#endif

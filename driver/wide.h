@@ -2,8 +2,6 @@
 // them in UTF-8, as the command line gave them.
 #pragma once
 
-#ifdef _WIN32
-
 #include <string>
 #include <string_view>
 
@@ -16,5 +14,3 @@ int errno_of_last_error();
 // True when the named file is the one the handle has open (same volume and
 // index).
 bool names_open_file(const char *name, void *handle);
-
-#endif

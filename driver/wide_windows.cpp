@@ -1,9 +1,7 @@
-#include "wide.h"
-
-#ifdef _WIN32
-
 #include <cerrno>
 #include <windows.h>
+
+#include "wide.h"
 
 std::wstring to_wide(std::string_view utf8)
 {
@@ -57,5 +55,3 @@ int errno_of_last_error()
         return EACCES;
     }
 }
-
-#endif
