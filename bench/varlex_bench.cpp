@@ -14,6 +14,7 @@
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"
+#include "session/whole.h"
 
 namespace {
 
@@ -98,21 +99,18 @@ bytes mixed_text(int share, text_form form)
 }
 
 // Feeds the text to a new encoding stream part by part, as a run does.
-encode_result encode_whole(encode_stream &stream, const bytes &text, conversion_settings settings)
+encode_result encode_text(encode_stream &stream, const bytes &text, conversion_settings settings)
 {
     stream = start_encoding(settings);
-    for (std::size_t at = 0; at < text.size(); at += STREAM_PART)
-        if (!encode_part(stream,
-                         byte_span(text).subspan(at, std::min(STREAM_PART, text.size() - at))))
-            break;
-    return finish_encoding(stream, {calculator::ti92, MAIN_FOLDER, {'b', 'e', 'n', 'c', 'h'}}, NOW);
+    return encode_whole(stream, text, {calculator::ti92, MAIN_FOLDER, {'b', 'e', 'n', 'c', 'h'}},
+                        NOW);
 }
 
 // The same text as a Graph Link variable, its line ends the calculator's.
 bytes as_variable(const bytes &text)
 {
     encode_stream stream;
-    const encode_result r = encode_whole(stream, text, {});
+    const encode_result r = encode_text(stream, text, {});
     return bytes(r.file.begin(), r.file.end());
 }
 
@@ -122,7 +120,7 @@ bytes mixed_variable(int share)
     const bytes calc = mixed_text(share, text_form::calc);
     encode_stream stream;
     // The text is the calculator's already: taken as it is.
-    const encode_result r = encode_whole(stream, calc, {});
+    const encode_result r = encode_text(stream, calc, {});
     return bytes(r.file.begin(), r.file.end());
 }
 
@@ -130,7 +128,7 @@ void encode(benchmark::State &state, const bytes &text, conversion_settings sett
 {
     encode_stream stream;
     for (auto _ : state) {
-        encode_result r = encode_whole(stream, text, settings);
+        encode_result r = encode_text(stream, text, settings);
         benchmark::DoNotOptimize(r.file.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -141,12 +139,7 @@ void decode(benchmark::State &state, const bytes &file, conversion_settings sett
     for (auto _ : state) {
         decode_stream stream = start_decoding(settings);
         std::size_t written = 0;
-        for (std::size_t at = 0; at < file.size(); at += STREAM_PART)
-            written +=
-                decode_part(stream,
-                            byte_span(file).subspan(at, std::min(STREAM_PART, file.size() - at)))
-                    .size();
-        written += finish_decoding(stream).size();
+        decode_whole(stream, file, [&](std::span<const char> part) { written += part.size(); });
         benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }

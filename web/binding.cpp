@@ -19,6 +19,7 @@
 #include "session/group.h"
 #include "session/messages.h"
 #include "session/options.h"
+#include "session/whole.h"
 
 namespace {
 
@@ -65,13 +66,8 @@ std::string decode_file(byte_span file, const conversion_settings &settings, cal
 {
     decode_stream stream = start_decoding(settings);
     std::string text;
-    for (std::size_t at = 0; at < file.size(); at += STREAM_PART) {
-        const std::span<const char> part =
-            decode_part(stream, file.subspan(at, std::min(STREAM_PART, file.size() - at)));
-        text.append(part.data(), part.size());
-    }
-    const std::span<const char> rest = finish_decoding(stream);
-    text.append(rest.data(), rest.size());
+    decode_whole(stream, file,
+                 [&](std::span<const char> part) { text.append(part.data(), part.size()); });
     if (warnings != nullptr)
         *warnings += decoding_warnings(stream, model_of(of), where);
     return text;
@@ -146,10 +142,7 @@ bool encode_text(byte_span text, const variable_label &label, encode_stream &str
                  encode_result &encoded, const std::string &where)
 {
     stream = start_encoding(options.settings);
-    for (std::size_t at = 0; at < text.size(); at += STREAM_PART)
-        if (!encode_part(stream, text.subspan(at, std::min(STREAM_PART, text.size() - at))))
-            break;
-    encoded = finish_encoding(stream, label, now);
+    encoded = encode_whole(stream, text, label, now);
     if (encoded.too_long) {
         result.error = too_long_error(model_of(label.model), where);
         return false;

@@ -1,0 +1,23 @@
+// Conversions of a whole file in memory, fed to the streams part by part as
+// the command line reads a file, for the page and the benchmark.
+#pragma once
+
+#include <algorithm>
+#include <span>
+
+#include "graphlink/decode.h"
+#include "graphlink/encode.h"
+
+// Decodes a whole Graph Link file with the started stream, handing each
+// piece of text, in order, to take; the stream then holds the checks.
+template <typename Take> void decode_whole(decode_stream &stream, byte_span file, Take &&take)
+{
+    for (std::size_t at = 0; at < file.size(); at += STREAM_PART)
+        take(decode_part(stream, file.subspan(at, std::min(STREAM_PART, file.size() - at))));
+    take(finish_decoding(stream));
+}
+
+// Encodes a whole text with the started stream, as far as the stream wants
+// it, into the labelled variable's file, which lives in the stream.
+encode_result encode_whole(encode_stream &stream, byte_span text, const variable_label &label,
+                           const local_time &now);
