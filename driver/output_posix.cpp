@@ -15,31 +15,10 @@
 #include "console.h"
 #include "input.h"
 #include "output.h"
+#include "output_file.h"
 #include "session/messages.h"
 
 namespace {
-
-// An output of the run, and how it is put in place.
-struct output_file {
-    std::string name;       // as the run names it in messages
-    std::string target;     // the file it replaces where the name is a link, resolved
-    std::string temporary;  // the new file beside the target; empty when written directly
-    bool reserved = false;  // the target is an empty file that this run made to hold its name
-    dev_t device = 0;       // the target's identity, for a run of several outputs
-    ino_t inode = 0;
-    int direct_fd = -1;  // a member written directly, once every other output is ready
-    std::string held;    // its bytes until then
-    // Where to_remove holds the temporary file's name and the reserved
-    // name, or -1.
-    int temporary_slot = -1;
-    int reserved_slot = -1;
-};
-
-// A deque, so that no name moves while the signal handler may read it.
-std::deque<output_file> outputs;
-int output_fd = -1;        // the file being written, or -1
-bool holding = false;      // the output being written keeps its bytes in `held`
-const char *writing = "";  // the name of the output being written, for its errors
 
 // What the signal handler and the exit remove: the temporary files and the
 // names reserved, then the folders made, the last first. A slot of an
@@ -102,8 +81,9 @@ void catch_signals()
     }
 }
 
-// Once, before the first output or folder is made.
-void prepare()
+}  // namespace
+
+void prepare_outputs()
 {
     static bool first = true;
     if (first) {
@@ -112,6 +92,8 @@ void prepare()
         std::atexit(remove_temporaries);
     }
 }
+
+namespace {
 
 [[noreturn]] void cannot_create(const std::string &name, int error)
 {
@@ -171,39 +153,19 @@ bool leads_through_planted_link(const std::string &name)
     return false;
 }
 
-// The file that the output replaces: the file its link ends at, or the
-// name itself.
-const std::string &target_of(const output_file &output)
+// Registers a name for removal should the run fail.
+void remove_on_failure(const std::string &name)
 {
-    return output.target.empty() ? output.name : output.target;
-}
-
-// Registers a name for removal should the run fail; returns its slot.
-int remove_on_failure(const std::string &name)
-{
-    const int slot = to_remove_count;
-    to_remove[slot] = name.c_str();
+    to_remove[to_remove_count] = name.c_str();
     to_remove_count = to_remove_count + 1;
-    return slot;
 }
 
-// Writes all the bytes; false with errno set on a failure.
-bool write_all(int fd, const char *bytes, std::size_t size)
+// Takes a name out of what a failure removes.
+void keep_after_failure(const std::string &name)
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
+        if (to_remove[i] == name.c_str())
+            to_remove[i] = nullptr;
 }
 
 // A new hidden file beside the target, with the target's permission bits,
@@ -224,7 +186,7 @@ int create_temporary(output_file &output, const struct stat *existing)
     const int saved = errno;
     if (fd >= 0) {
         output.temporary = name;
-        output.temporary_slot = remove_on_failure(output.temporary);
+        remove_on_failure(output.temporary);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) {
@@ -247,9 +209,8 @@ int create_temporary(output_file &output, const struct stat *existing)
         const int error = errno;
         close(fd);
         unlink(output.temporary.c_str());
-        to_remove[output.temporary_slot] = nullptr;
+        keep_after_failure(output.temporary);
         output.temporary.clear();
-        output.temporary_slot = -1;
         errno = error;
         return -1;
     }
@@ -262,8 +223,6 @@ bool may_write_in_place(int error, bool writable, bool name_is_input)
 {
     return (error == EACCES || error == EPERM || error == EROFS) && writable && !name_is_input;
 }
-
-int open_output(output_file &output, bool name_is_input, bool member);
 
 // A name that names nothing yet, or a link to nothing yet: the new file goes
 // where the system would create it. For a link, the system creates the file
@@ -281,17 +240,17 @@ int open_new_output(output_file &output, bool member)
         const int fd =
             open(name, O_WRONLY | O_CREAT | (link ? 0 : O_EXCL) | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
-            return open_output(output, false, member);  // made meanwhile: no longer new
+            return open_output_file(output, false, member);  // made meanwhile: no longer new
         if (fd < 0 || fstat(fd, &st) != 0)
             cannot_create(output.name, errno);
         if (link)
             output.target = resolved_name(fd, name);
-        output.device = st.st_dev;
-        output.inode = st.st_ino;
+        output.identity[0] = st.st_dev;
+        output.identity[1] = st.st_ino;
         close(fd);
         if (member && st.st_size == 0) {
             output.reserved = true;
-            output.reserved_slot = remove_on_failure(target_of(output));
+            remove_on_failure(target_of(output));
         } else if (st.st_size == 0) {
             unlink(target_of(output).c_str());
         }
@@ -312,7 +271,9 @@ int open_new_output(output_file &output, bool member)
 // reserved by an empty file, so that two members that name one file (on a
 // file system that ignores case, say) are told apart. Returns the fd to
 // write, or -1 for a member whose bytes are held.
-int open_output(output_file &output, bool name_is_input, bool member)
+}  // namespace
+
+int open_output_file(output_file &output, bool name_is_input, bool member)
 {
     const char *const name = output.name.c_str();
     if (leads_through_planted_link(output.name))
@@ -333,8 +294,8 @@ int open_output(output_file &output, bool name_is_input, bool member)
     struct stat st;
     if (fstat(fd, &st) != 0)
         cannot_create(output.name, errno);
-    output.device = st.st_dev;
-    output.inode = st.st_ino;
+    output.identity[0] = st.st_dev;
+    output.identity[1] = st.st_ino;
     struct stat link;
     if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode))
         output.target = resolved_name(fd, name);
@@ -362,9 +323,9 @@ int open_output(output_file &output, bool name_is_input, bool member)
     return temporary;
 }
 
-// Puts one output in place: a temporary file takes its target's name in
-// one step; a member written directly gets its bytes now.
-bool put_in_place(output_file &output)
+// A temporary file takes its target's name in one step; a member written
+// directly gets its bytes now.
+bool put_file_in_place(output_file &output)
 {
     if (!output.temporary.empty()) {
         if (rename(output.temporary.c_str(), target_of(output).c_str()) != 0)
@@ -385,13 +346,30 @@ bool put_in_place(output_file &output)
             return false;
         }
     }
-    for (const int slot : {output.temporary_slot, output.reserved_slot})
-        if (slot >= 0)
-            to_remove[slot] = nullptr;
+    keep_after_failure(output.temporary);
+    if (output.reserved)
+        keep_after_failure(target_of(output));
+    output.placed = true;
     return true;
 }
 
-}  // namespace
+bool write_all(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool is_standard_output(const char *name)
 {
@@ -400,45 +378,19 @@ bool is_standard_output(const char *name)
            named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
 }
 
-void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
+int open_standard_output(const char *name)
 {
-    prepare();
-    outputs.push_back({});
-    output_file &output = outputs.back();
-    output.name = name;
-    writing = output.name.c_str();
-    holding = false;
-    if (!name_is_standard_output) {
-        output_fd = open_output(output, name_is_input, false);
-        return;
-    }
     if (names_standard_stream(name) && closed_at_start(STDOUT_FILENO))
         cannot_create(name, EBADF);
-    output_fd = dup(STDOUT_FILENO);
-    if (output_fd < 0)
+    const int fd = dup(STDOUT_FILENO);
+    if (fd < 0)
         cannot_create(name, errno);
-}
-
-int create_member_output(const char *name)
-{
-    prepare();
-    if (outputs.size() == MAX_OUTPUTS)
-        cannot_create(name, EMFILE);
-    outputs.push_back({});
-    output_file &output = outputs.back();
-    output.name = name;
-    writing = output.name.c_str();
-    output_fd = open_output(output, false, true);
-    holding = output_fd < 0;
-    for (std::size_t i = 0; i + 1 < outputs.size(); i++)
-        if (outputs[i].device == output.device && outputs[i].inode == output.inode)
-            return static_cast<int>(i);
-    return -1;
+    return fd;
 }
 
 void make_output_folder(const std::string &name)
 {
-    prepare();
+    prepare_outputs();
     if (leads_through_planted_link(name))
         cannot_create(name, EACCES);
     if (mkdir(name.c_str(), 0777) == 0) {
@@ -458,57 +410,23 @@ void make_output_folder(const std::string &name)
         cannot_create(name, EACCES);
 }
 
-void write_output(const void *bytes, std::size_t size)
+bool close_file(int fd)
 {
-    if (holding) {
-        outputs.back().held.append(static_cast<const char *>(bytes), size);
-        return;
-    }
-    if (!write_all(output_fd, static_cast<const char *>(bytes), size))
-        write_failed(writing);
+    return close(fd) == 0;
 }
 
-void close_output()
+// From just before the first step the signals stay blocked, so that a run
+// they end always left the old files. The files are not synced first: that
+// would cost more than the conversion, and a file system that writes a
+// replacing file's data before the rename (ext4 by default, btrfs) keeps
+// that promise through a power cut as well.
+void begin_putting_in_place()
 {
-    const int fd = output_fd;
-    output_fd = -1;
-    if (holding) {
-        holding = false;
-        return;
-    }
-    if (close(fd) != 0)
-        write_failed(writing);
-}
-
-// Each new file takes its old one's name in one step, so that a signal or
-// SIGKILL leaves the old file or the new one, never a part of either; the
-// members written directly follow, once every file is in place. From just
-// before the first step the signals stay blocked, so that a run they end
-// always left the old files. The files are not synced first: that would
-// cost more than the conversion, and a file system that writes a replacing
-// file's data before the rename (ext4 by default, btrfs) keeps that promise
-// through a power cut as well.
-void finish_output()
-{
-    if (output_fd >= 0 || holding)
-        close_output();
     sigprocmask(SIG_BLOCK, &terminating, nullptr);
-    std::vector<output_file *> in_order;
-    for (output_file &output : outputs)
-        if (!output.temporary.empty())
-            in_order.push_back(&output);
-    for (output_file &output : outputs)
-        if (output.temporary.empty())
-            in_order.push_back(&output);
-    for (std::size_t i = 0; i < in_order.size(); i++) {
-        if (put_in_place(*in_order[i]))
-            continue;
-        const int error = errno;
-        std::vector<std::string> names;
-        for (const output_file *output : in_order)
-            names.push_back(output->name);
-        fatal(put_in_place_error(names, i, std::strerror(error)));
-    }
+}
+
+void end_putting_in_place()
+{
     to_remove_count = 0;
     folders_made_count = 0;
 }

@@ -17,31 +17,13 @@
 
 #include "console.h"
 #include "output.h"
+#include "output_file.h"
 #include "session/messages.h"
 #include "wide.h"
 
 namespace {
 
-// An output of the run, and how it is put in place.
-struct output_file {
-    std::string name;        // as the run names it in messages
-    std::wstring target;     // the file it replaces
-    std::wstring temporary;  // the new file beside the target; empty when written directly
-    bool reserved = false;   // the target is an empty file that this run made to hold its name
-    // The target's identity (volume and file index), for a run of several
-    // outputs.
-    unsigned long long volume = 0, index = 0;
-    int direct_fd = -1;  // a member written directly, once every other output is ready
-    std::string held;    // its bytes until then
-    bool placed = false;
-};
-
-// A deque, so that no name moves while the signal handler may read it.
-std::deque<output_file> outputs;
 std::deque<std::wstring> folders_made;
-int output_fd = -1;                       // the file being written, or -1
-bool holding = false;                     // the output being written keeps its bytes in `held`
-const char *writing = "";                 // the name of the output being written, for its errors
 volatile std::sig_atomic_t removing = 0;  // what was made is removed on a failure
 // Set just before the first replace call: a signal from then on is
 // ignored, so that a run it ends always left the old files.
@@ -55,17 +37,17 @@ void remove_temporaries()
     if (!removing)
         return;
     removing = 0;
-    if (output_fd >= 0)
-        _close(output_fd);
+    if (open_output_fd() >= 0)
+        _close(open_output_fd());
     for (output_file &output : outputs) {
         if (output.placed)
             continue;
         if (output.direct_fd >= 0)
             _close(output.direct_fd);
         if (!output.temporary.empty())
-            _wunlink(output.temporary.c_str());
+            _wunlink(to_wide(output.temporary).c_str());
         if (output.reserved)
-            _wunlink(output.target.c_str());
+            _wunlink(to_wide(target_of(output)).c_str());
     }
     for (auto folder = folders_made.rbegin(); folder != folders_made.rend(); ++folder)
         _wrmdir(folder->c_str());
@@ -81,8 +63,9 @@ extern "C" void on_signal(int signal_number)
     _exit(128 + signal_number);
 }
 
-// Once, before the first output or folder is made.
-void prepare()
+}  // namespace
+
+void prepare_outputs()
 {
     static bool first = true;
     if (first) {
@@ -93,6 +76,8 @@ void prepare()
     }
     removing = 1;
 }
+
+namespace {
 
 [[noreturn]] void cannot_create(const std::string &name, int error)
 {
@@ -106,8 +91,8 @@ bool identify(HANDLE file, output_file &output)
     BY_HANDLE_FILE_INFORMATION info;
     if (file == INVALID_HANDLE_VALUE || GetFileInformationByHandle(file, &info) == 0)
         return false;
-    output.volume = info.dwVolumeSerialNumber;
-    output.index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    output.identity[0] = info.dwVolumeSerialNumber;
+    output.identity[1] = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return true;
 }
 
@@ -146,7 +131,7 @@ int open_device(const std::wstring &name)
 // replaces the target when the output is finished.
 int create_temporary(output_file &output)
 {
-    const std::wstring &target = output.target;
+    const std::wstring target = to_wide(target_of(output));
     const std::size_t slash = target.find_last_of(L"/\\:");
     const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
     const std::wstring base = target.substr(folder.size()).substr(0, 200);
@@ -159,7 +144,7 @@ int create_temporary(output_file &output)
         const int fd =
             _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
-            output.temporary = name;
+            output.temporary = to_utf8(name);
             return fd;
         }
         if (errno != EEXIST)
@@ -175,11 +160,13 @@ int create_temporary(output_file &output)
 // files, a writable output that is not the input is written in place: at
 // once for the run's one output, once every other output is ready for a
 // member. Returns the fd to write, or -1 for a member whose bytes are held.
-int open_output(output_file &output, bool name_is_input, bool member)
+}  // namespace
+
+int open_output_file(output_file &output, bool name_is_input, bool member)
 {
-    output.target = to_wide(output.name);
-    if (is_device_name(output.target)) {
-        const int fd = open_device(output.target);
+    const std::wstring target = to_wide(output.name);
+    if (is_device_name(target)) {
+        const int fd = open_device(target);
         if (fd < 0)
             cannot_create(output.name, errno);
         output.direct_fd = member ? fd : -1;
@@ -187,11 +174,11 @@ int open_output(output_file &output, bool name_is_input, bool member)
     }
     // A folder of that name is met now, not when the outputs are put in
     // place.
-    const DWORD found = GetFileAttributesW(output.target.c_str());
+    const DWORD found = GetFileAttributesW(target.c_str());
     if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0)
         cannot_create(output.name, EISDIR);
     if (member) {
-        const HANDLE file = CreateFileW(output.target.c_str(), GENERIC_WRITE,
+        const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -202,7 +189,7 @@ int open_output(output_file &output, bool name_is_input, bool member)
         const HANDLE existing =
             file != INVALID_HANDLE_VALUE
                 ? file
-                : CreateFileW(output.target.c_str(), 0,
+                : CreateFileW(target.c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         identify(existing, output);
@@ -211,13 +198,13 @@ int open_output(output_file &output, bool name_is_input, bool member)
     }
     int fd = create_temporary(output);
     const int error = errno;
-    const DWORD attributes = GetFileAttributesW(output.target.c_str());
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool writable = attributes != INVALID_FILE_ATTRIBUTES &&
                           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
     // Only a folder that refuses new files leads to writing in place; any
     // other failure leaves the old output as it was.
     if (fd < 0 && error == EACCES && writable && !name_is_input && !output.reserved) {
-        fd = _wopen(output.target.c_str(),
+        fd = _wopen(target.c_str(),
                     member ? _O_WRONLY | _O_BINARY : _O_WRONLY | _O_TRUNC | _O_BINARY);
         if (fd >= 0 && member) {
             output.direct_fd = fd;
@@ -248,52 +235,23 @@ bool write_all(int fd, const char *bytes, std::size_t size)
     return true;
 }
 
-}  // namespace
-
 bool is_standard_output(const char *name)
 {
     return names_open_file(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-void create_output(const char *name, bool name_is_input, bool name_is_standard_output)
+int open_standard_output(const char *name)
 {
-    prepare();
-    outputs.push_back({});
-    output_file &output = outputs.back();
-    output.name = name;
-    writing = output.name.c_str();
-    holding = false;
-    if (!name_is_standard_output) {
-        output_fd = open_output(output, name_is_input, false);
-        return;
-    }
-    output_fd = _dup(1);
-    if (output_fd < 0)
+    const int fd = _dup(1);
+    if (fd < 0)
         cannot_create(name, errno);
-    _setmode(output_fd, _O_BINARY);
-}
-
-int create_member_output(const char *name)
-{
-    prepare();
-    if (outputs.size() == MAX_OUTPUTS)
-        cannot_create(name, EMFILE);
-    outputs.push_back({});
-    output_file &output = outputs.back();
-    output.name = name;
-    writing = output.name.c_str();
-    output_fd = open_output(output, false, true);
-    holding = output_fd < 0;
-    for (std::size_t i = 0; i + 1 < outputs.size(); i++)
-        if (outputs[i].volume == output.volume && outputs[i].index == output.index &&
-            output.index != 0)
-            return static_cast<int>(i);
-    return -1;
+    _setmode(fd, _O_BINARY);
+    return fd;
 }
 
 void make_output_folder(const std::string &name)
 {
-    prepare();
+    prepare_outputs();
     const std::wstring folder = to_wide(name);
     if (_wmkdir(folder.c_str()) == 0) {
         folders_made.push_back(folder);
@@ -307,34 +265,15 @@ void make_output_folder(const std::string &name)
         cannot_create(name, ENOTDIR);
 }
 
-void write_output(const void *bytes, std::size_t size)
+bool close_file(int fd)
 {
-    if (holding) {
-        outputs.back().held.append(static_cast<const char *>(bytes), size);
-        return;
-    }
-    if (!write_all(output_fd, static_cast<const char *>(bytes), size))
-        write_failed(writing);
+    return _close(fd) == 0;
 }
-
-void close_output()
-{
-    const int fd = output_fd;
-    output_fd = -1;
-    if (holding) {
-        holding = false;
-        return;
-    }
-    if (_close(fd) != 0)
-        write_failed(writing);
-}
-
-namespace {
 
 // The replace call refuses a read-only file: the attribute is taken off for
 // it, and the new file gets it again (put back on the old one if the call
 // fails). A member written directly gets its bytes now.
-bool put_in_place(output_file &output)
+bool put_file_in_place(output_file &output)
 {
     if (output.direct_fd >= 0) {
         const int fd = output.direct_fd;
@@ -351,50 +290,34 @@ bool put_in_place(output_file &output)
     }
     if (output.temporary.empty())
         return true;
-    const DWORD attributes = GetFileAttributesW(output.target.c_str());
+    const std::wstring target = to_wide(target_of(output));
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool read_only =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (read_only)
-        SetFileAttributesW(output.target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_REPLACE_EXISTING) ==
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(to_wide(output.temporary).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ==
         0) {
         errno = errno_of_last_error();
         if (read_only)
-            SetFileAttributesW(output.target.c_str(), attributes);
+            SetFileAttributesW(target.c_str(), attributes);
         return false;
     }
     output.placed = true;
     if (read_only)
-        SetFileAttributesW(output.target.c_str(),
-                           GetFileAttributesW(output.target.c_str()) | FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(target.c_str(),
+                           GetFileAttributesW(target.c_str()) | FILE_ATTRIBUTE_READONLY);
     return true;
 }
 
-}  // namespace
-
-// Each new file replaces its old one in one call, so that an interrupted
-// run leaves the old file or the new one, never a part of either; the
-// members written directly follow, once every file is in place.
-void finish_output()
+// From the first replace call on, a signal waits, so that a run it ends
+// always left the old files.
+void begin_putting_in_place()
 {
-    if (output_fd >= 0 || holding)
-        close_output();
     committing = 1;
-    std::vector<output_file *> in_order;
-    for (output_file &output : outputs)
-        if (!output.temporary.empty())
-            in_order.push_back(&output);
-    for (output_file &output : outputs)
-        if (output.temporary.empty())
-            in_order.push_back(&output);
-    for (std::size_t i = 0; i < in_order.size(); i++) {
-        if (put_in_place(*in_order[i]))
-            continue;
-        const int error = errno;
-        std::vector<std::string> names;
-        for (const output_file *output : in_order)
-            names.push_back(output->name);
-        fatal(put_in_place_error(names, i, std::strerror(error)));
-    }
+}
+
+void end_putting_in_place()
+{
     removing = 0;
 }
