@@ -312,8 +312,8 @@
   }
 
   // The name of the variable a text makes, /n's, from its file name until
-  // it is edited.
-  function nameField(file, index) {
+  // it is edited; an error the name gives is tied to the field.
+  function nameField(file, index, error) {
     const field = element('p', 'variable-name');
     const id = 'variable-' + index;
     const label = element('label', '', 'Variable name ');
@@ -325,6 +325,11 @@
     input.maxLength = 64;
     input.autocomplete = 'off';
     input.value = file.variable;
+    if (error) {
+      error.id = id + '-error';
+      input.setAttribute('aria-invalid', 'true');
+      input.setAttribute('aria-describedby', error.id);
+    }
     input.addEventListener('change', () => {
       file.variable = input.value === '' ? stem(file.name) : input.value;
       convertAll();
@@ -359,7 +364,9 @@
       const kind = convert(file.bytes, name, typed, folderOf(settings));
       const result = lastResult();
       showMessages(item, result);
-      if (kind === 1 || (kind === 0 && typed)) item.append(nameField(file, index));
+      if (kind === 1 || (kind === 0 && typed)) {
+        item.append(nameField(file, index, kind === 0 ? item.querySelector('.error') : null));
+      }
       if (kind === 0) {
         failed++;
         if (result.fromText) failedTexts.push(file.name);

@@ -508,6 +508,11 @@ def main():
         page.rename('far too long')
         check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
               ['name must be 1 to 8 calculator characters'], 'a long name is refused')
+        field = page.items()[0].find_element(By.CSS_SELECTOR, '.variable-name input')
+        described = field.get_attribute('aria-describedby')
+        check(field.get_attribute('aria-invalid') == 'true' and described and
+              driver.find_element(By.ID, described).text == 'name must be 1 to 8 calculator characters',
+              'the name\'s error is tied to its field')
 
         # Speed: 60 KB texts converted as the page converts them (into the
         # module's memory and back), averaged over many runs, since a page
