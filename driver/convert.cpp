@@ -169,10 +169,8 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
         fatal(NO_TEXT_ERROR);
 
     const auto selected = [&](const variable_entry &v) {
-        return (options.name_option.empty() ||
-                v.name == option_name(options.name_option, settings)) &&
-               (options.folder_option.empty() ||
-                v.folder == option_name(options.folder_option, settings));
+        return (!options.name || v.name == *options.name) &&
+               (!options.folder || v.folder == *options.folder);
     };
     std::erase_if(texts, [&](const variable_entry &v) { return !selected(v); });
     if (texts.empty())
@@ -374,8 +372,7 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
 {
     const conversion_settings &settings = options.settings;
     const std::string folder = without_last_separators(folder_name);
-    const name_field first_folder =
-        options.folder_option.empty() ? MAIN_FOLDER : option_name(options.folder_option, settings);
+    const name_field first_folder = options.folder.value_or(MAIN_FOLDER);
     folder_contents contents;
     add_entries(folder, first_folder, true, options, model, contents);
     std::vector<std::pair<name_field, std::string>> subfolders;

@@ -39,18 +39,11 @@ namespace {
     std::exit(EXIT_FAILURE);
 }
 
-// The options from the third argument on; the first invalid one ends the
-// run with the usage text.
-run_options read_options(int argc, char *argv[])
+// Ends the run where an option is not sound.
+void refuse_invalid(const run_options &options)
 {
-    run_options options;
-    for (int i = 3; i < argc; i++)
-        if (const char *reason = apply_option(argv[i], options))
-            refuse(argv[i], reason);
-    // A name's length is known once the mapping, which any option may set, is.
-    if (const auto invalid = invalid_name_option(options))
-        refuse(invalid->argument, invalid->reason);
-    return options;
+    if (options.invalid)
+        refuse(options.invalid->argument, options.invalid->reason);
 }
 
 // Reads the rest of a Graph Link file's header behind its signature in
@@ -71,17 +64,6 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
         read_to(header_size(std::max<std::size_t>(entries, 1)));
 }
 
-// True when /q is among the options, which the banner, printed before
-// they are read, needs to know.
-bool asks_quiet(int argc, char *argv[])
-{
-    return std::any_of(argv + std::min(argc, 3), argv + argc, [](const char *argument) {
-        run_options options;
-        apply_option(argument, options);
-        return options.quiet;
-    });
-}
-
 // The model, folder and name of a new variable: from /m, /f and /n, else
 // from the output's name (its extension, the folder main, its stem), or
 // the input's stem when the output is standard output or a folder. Where
@@ -92,10 +74,9 @@ variable_label label_for(const run_options &options, const char *input_name,
 {
     variable_label label;
     label.model = options.model.value_or(calculator_for_name(output_name));
-    if (!options.folder_option.empty())
-        label.folder = option_name(options.folder_option, options.settings);
-    if (!options.name_option.empty()) {
-        label.name = option_name(options.name_option, options.settings);
+    label.folder = options.folder.value_or(MAIN_FOLDER);
+    if (options.name) {
+        label.name = *options.name;
         return label;
     }
     const bool from_input = to_folder || names_standard_stream(output_name);
@@ -121,7 +102,10 @@ int run(int argc, char *argv[])
         argc >= 3 && (names_standard_stream(argv[2]) || is_standard_output(argv[2]));
     if (to_standard_output)
         console_to_standard_error();
-    if (asks_quiet(argc, argv))
+    // The options are read once, here; one that is not sound ends the run
+    // only once the input has been opened.
+    const run_options options = parse_options(std::span(argv + std::min(argc, 3), argv + argc));
+    if (options.quiet)
         console_quiet();
     print_banner();
     if (only == "--help" || only == "-h" || only == "/?") {
@@ -138,11 +122,11 @@ int run(int argc, char *argv[])
     // A folder makes a group when the output's name or /m says so; any
     // other output meets the folder as an input that cannot be read.
     if (!names_standard_stream(input_name) && is_folder(input_name)) {
-        const run_options options = read_options(argc, argv);
+        refuse_invalid(options);
         const auto group_model =
             options.model ? options.model : group_calculator_for_name(output_name);
-        if (group_model && !options.name_option.empty())
-            refuse(options.name_option, "a folder's texts are named after their files");
+        if (group_model && options.name)
+            refuse(options.name_argument, "a folder's texts are named after their files");
         if (group_model) {
             pack_folder(input_name, options, *group_model, output_name, to_standard_output);
             check_console();
@@ -150,7 +134,7 @@ int run(int argc, char *argv[])
         }
     }
     input_stream input = open_input(input_name, is_option(input_name) ? OPTIONS_FOLLOW_HINT : "");
-    const run_options options = read_options(argc, argv);
+    refuse_invalid(options);
 
     // Standard output that is the input file would write into what is
     // still to be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "graphlink/names.h"
 
@@ -33,7 +34,13 @@ std::int32_t read_length(std::string_view text)
 
 }  // namespace
 
-const char *apply_option(std::string_view argument, run_options &options)
+namespace {
+
+// Applies one option argument to the options; /n and /f keep the text that
+// names them, for the end. Returns the reason, leaving them as they were,
+// when it is no sound option; null otherwise.
+const char *apply_option(std::string_view argument, run_options &options,
+                         std::string_view &name_text, std::string_view &folder_text)
 {
     constexpr const char *UNKNOWN_OPTION = "unknown option";
     conversion_settings &settings = options.settings;
@@ -79,43 +86,67 @@ const char *apply_option(std::string_view argument, run_options &options)
         return reason.c_str();
     }
     case 'n':
-        options.name_option = argument;
+        name_text = argument;
         return nullptr;
     case 'f':
-        options.folder_option = argument;
+        folder_text = argument;
         return nullptr;
     default:
         return UNKNOWN_OPTION;
     }
 }
 
+}  // namespace
+
+run_options parse_options(std::span<char *const> arguments)
+{
+    run_options options;
+    std::string_view name_text, folder_text;
+    for (const char *argument : arguments) {
+        run_options tried = options;
+        std::string_view tried_name = name_text, tried_folder = folder_text;
+        const char *reason = apply_option(argument, tried, tried_name, tried_folder);
+        options.quiet = options.quiet || tried.quiet;
+        if (options.invalid)
+            continue;
+        if (reason != nullptr) {
+            options.invalid = invalid_argument{argument, reason};
+            continue;
+        }
+        options = tried;
+        name_text = tried_name;
+        folder_text = tried_folder;
+    }
+    // A name's length is known once the mapping, which any option may set,
+    // is; a sound one comes to eight calculator bytes at most, which no cut
+    // shortens.
+    options.name_argument = name_text;
+    for (const auto &[text, field, folder] : {std::tuple{name_text, &options.name, false},
+                                              std::tuple{folder_text, &options.folder, true}}) {
+        if (text.empty())
+            continue;
+        if (const char *reason = name_reason(text.substr(2), options.settings, folder);
+            reason != nullptr && !options.invalid)
+            options.invalid = invalid_argument{text, reason};
+        *field = name_from_text(text.substr(2), options.settings);
+    }
+    return options;
+}
+
 bool is_option(std::string_view argument)
 {
     run_options scratch;
-    return apply_option(argument, scratch) == nullptr;
+    std::string_view name, folder;
+    return apply_option(argument, scratch, name, folder) == nullptr;
 }
 
-std::optional<invalid_argument> invalid_name_option(const run_options &options)
+const char *name_reason(std::string_view name, const conversion_settings &settings, bool folder)
 {
-    const invalid_argument names[] = {
-        {options.name_option, "name must be 1 to 8 calculator characters"},
-        {options.folder_option, "folder must be 1 to 8 calculator characters"},
-    };
-    for (const invalid_argument &name : names) {
-        if (name.argument.empty())
-            continue;
-        const std::size_t size = calculator_name(name.argument.substr(2), options.settings).size();
-        if (size < 1 || size > VARIABLE_NAME_SIZE)
-            return name;
-    }
-    return std::nullopt;
-}
-
-// A sound argument comes to eight calculator bytes at most, which no cut
-// shortens.
-name_field option_name(std::string_view argument, const conversion_settings &settings)
-{
-    return name_from_text(argument.substr(2), settings);
+    const std::size_t size = calculator_name(name, settings).size();
+    if (size >= 1 && size <= VARIABLE_NAME_SIZE)
+        return nullptr;
+    return folder ? "folder must be 1 to 8 calculator characters"
+                  : "name must be 1 to 8 calculator characters";
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view end)

@@ -3,28 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "graphlink/layout.h"
 #include "graphlink/settings.h"
-
-struct run_options {
-    conversion_settings settings;
-    std::optional<calculator> model;  // /m; otherwise the output name's extension
-    std::string_view name_option;     // /nNAME as typed, or empty
-    std::string_view folder_option;   // /fFOLDER as typed, or empty
-    bool quiet = false;               // /q: no banner, progress or size line
-};
-
-// Applies one option argument (/c, /u, /l, /q, /w, /wNNN, /mMODEL, /nNAME,
-// /fFOLDER, each also with -) to the options. Returns the reason, leaving
-// them as they were, when it is no sound option; null otherwise.
-const char *apply_option(std::string_view argument, run_options &options);
-
-// True when the argument is a sound option, which a file name in its place
-// most likely is by mistake.
-bool is_option(std::string_view argument);
 
 // An argument that is not sound, and why.
 struct invalid_argument {
@@ -32,12 +16,31 @@ struct invalid_argument {
     const char *reason;
 };
 
-// The /n or /f argument whose name, mapped as the text is, is not 1 to 8
-// calculator characters; none when both are sound or absent.
-std::optional<invalid_argument> invalid_name_option(const run_options &options);
+// The options of a run, parsed once and resolved.
+struct run_options {
+    conversion_settings settings;
+    std::optional<calculator> model;          // /m; otherwise the output name's extension
+    std::optional<name_field> name;           // /n, in calculator bytes
+    std::optional<name_field> folder;         // /f, in calculator bytes
+    std::string_view name_argument;           // /n as typed, for a message that names it
+    bool quiet = false;                       // /q: no banner, progress or size line
+    std::optional<invalid_argument> invalid;  // the first argument that is not sound
+};
 
-// The field that a sound /n or /f argument gives.
-name_field option_name(std::string_view argument, const conversion_settings &settings);
+// The options that the arguments give (each /c, /u, /l, /q, /w, /wNNN,
+// /mMODEL, /nNAME or /fFOLDER, also with -; a later /w, /m, /n or /f
+// replaces an earlier one), and the first that is not sound, with its
+// reason. /q holds wherever it stands. The options view the arguments,
+// which must outlive them.
+run_options parse_options(std::span<char *const> arguments);
+
+// True when the argument is a sound option, which a file name in its place
+// most likely is by mistake.
+bool is_option(std::string_view argument);
+
+// The reason why a name (or, with folder, a folder), mapped as the
+// settings map text, is not 1 to 8 calculator characters; null when it is.
+const char *name_reason(std::string_view name, const conversion_settings &settings, bool folder);
 
 // True when the text ends in `end`, letters in either case.
 bool ends_with_ignoring_case(std::string_view text, std::string_view end);

@@ -1,9 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <list>
+#include <string>
+#include <vector>
+
 #include "graphlink/names.h"
 #include "session/options.h"
 
 using namespace std::literals;
+
+namespace {
+
+// The options that the arguments give, as the command line parses them;
+// the arguments stay, as the command line's do, for the options to view.
+run_options parse(std::initializer_list<std::string> arguments)
+{
+    static std::list<std::vector<std::string>> kept;
+    std::vector<std::string> &copies = kept.emplace_back(arguments);
+    std::vector<char *> pointers;
+    for (std::string &copy : copies)
+        pointers.push_back(copy.data());
+    return parse_options(pointers);
+}
+
+// The reason of the first argument that is not sound, or null.
+const char *reason_of(const run_options &options)
+{
+    return options.invalid ? options.invalid->reason : nullptr;
+}
+
+}  // namespace
 
 // Each argument that is no sound option says why.
 TEST(ApplyOption, AcceptsOnlyTheListedForms)
@@ -49,8 +75,8 @@ TEST(ApplyOption, AcceptsOnlyTheListedForms)
         {"\\w", UNKNOWN, 0, false},
     };
     for (const auto &c : cases) {
-        run_options o;
-        EXPECT_STREQ(apply_option(c.argument, o), c.reason) << c.argument;
+        const run_options o = parse({c.argument});
+        EXPECT_STREQ(reason_of(o), c.reason) << c.argument;
         EXPECT_EQ(o.settings.line_length, c.line_length) << c.argument;
         EXPECT_EQ(o.settings.mapping == text_mapping::code_page_437, c.convert) << c.argument;
         EXPECT_FALSE(o.model) << c.argument;
@@ -59,14 +85,29 @@ TEST(ApplyOption, AcceptsOnlyTheListedForms)
 
 TEST(ApplyOption, LaterWrapOptionsReplaceEarlierOnes)
 {
-    run_options o;
-    ASSERT_EQ(apply_option("/w", o), nullptr);
-    ASSERT_EQ(apply_option("/w40", o), nullptr);
-    EXPECT_EQ(o.settings.line_length, 40);
-    ASSERT_EQ(apply_option("-w", o), nullptr);
+    EXPECT_EQ(parse({"/w", "/w40"}).settings.line_length, 40);
+    EXPECT_EQ(parse({"/w", "/w40", "-w"}).settings.line_length, -1);
+    const run_options o = parse({"/w", "/w40", "-w", "/w0", "/w7"});
+    EXPECT_STREQ(reason_of(o), "line length must be 1 to 1000");
+    EXPECT_EQ(o.invalid->argument, "/w0");
     EXPECT_EQ(o.settings.line_length, -1);
-    EXPECT_STREQ(apply_option("/w0", o), "line length must be 1 to 1000");
-    EXPECT_EQ(o.settings.line_length, -1);
+}
+
+// Names and folders take the mapping of all the options, and /q holds
+// wherever it stands, even behind an argument that is not sound.
+TEST(ApplyOption, NamesResolveOnceAllOptionsAreRead)
+{
+    const run_options named = parse({"/n\xC3\x9C"
+                                     "bung",
+                                     "/fwork", "/u"});
+    EXPECT_EQ(reason_of(named), nullptr);
+    EXPECT_EQ(named.name, (name_field{0xDC, 'b', 'u', 'n', 'g'}));
+    EXPECT_EQ(named.folder, (name_field{'w', 'o', 'r', 'k'}));
+    EXPECT_STREQ(reason_of(parse({"/nninechars"})), "name must be 1 to 8 calculator characters");
+    EXPECT_STREQ(reason_of(parse({"/f"})), "folder must be 1 to 8 calculator characters");
+    const run_options quiet = parse({"/x", "/q"});
+    EXPECT_STREQ(reason_of(quiet), "unknown option");
+    EXPECT_TRUE(quiet.quiet);
 }
 
 TEST(ApplyOption, ModelOptionsNameACalculator)
@@ -87,15 +128,13 @@ TEST(ApplyOption, ModelOptionsNameACalculator)
         {"/mti89", std::nullopt},
     };
     for (const auto &c : cases) {
-        run_options o;
-        EXPECT_EQ(apply_option(c.argument, o) == nullptr, c.model.has_value()) << c.argument;
+        const run_options o = parse({c.argument});
+        EXPECT_EQ(reason_of(o) == nullptr, c.model.has_value()) << c.argument;
         EXPECT_EQ(o.model, c.model) << c.argument;
     }
-    run_options o;
-    ASSERT_EQ(apply_option("/m89", o), nullptr);
-    ASSERT_EQ(apply_option("/m92p", o), nullptr);
-    EXPECT_EQ(o.model, calculator::ti92_plus);
-    EXPECT_STREQ(apply_option("/mx", o), "model must be 92, 89, 92p or v200");
+    EXPECT_EQ(parse({"/m89", "/m92p"}).model, calculator::ti92_plus);
+    const run_options o = parse({"/m89", "/m92p", "/mx"});
+    EXPECT_STREQ(reason_of(o), "model must be 92, 89, 92p or v200");
     EXPECT_EQ(o.model, calculator::ti92_plus);
 }
 

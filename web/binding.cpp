@@ -99,18 +99,6 @@ std::string preview_of(byte_span file, calculator of)
     return decode_file(file, shown, of, "", nullptr);
 }
 
-// The /n or /f rule for a name the page was given: 1 to 8 calculator
-// characters, else the reason.
-const char *name_error(std::string_view option, std::string_view text)
-{
-    run_options named = options;
-    const std::string argument = std::string(option) + std::string(text);
-    (option[1] == 'n' ? named.name_option : named.folder_option) = argument;
-    if (const auto invalid = invalid_name_option(named))
-        return invalid->reason;
-    return nullptr;
-}
-
 // The label of a new variable: the name as a file's stem gives it, or as
 // /n gives it when typed; the folder main, or as /f gives it.
 bool label_for(const char *given_name, bool name_typed, const char *given_folder,
@@ -119,7 +107,7 @@ bool label_for(const char *given_name, bool name_typed, const char *given_folder
     const std::string name = given_text(given_name), folder = given_text(given_folder);
     label.model = model;
     if (name_typed) {
-        if (const char *reason = name_error("/n", name)) {
+        if (const char *reason = name_reason(name, options.settings, false)) {
             result.error = reason;
             return false;
         }
@@ -127,7 +115,7 @@ bool label_for(const char *given_name, bool name_typed, const char *given_folder
     label.name =
         name_from_text(name_typed ? std::string_view(name) : variable_stem(name), options.settings);
     if (folder != "main") {
-        if (const char *reason = name_error("/f", folder)) {
+        if (const char *reason = name_reason(folder, options.settings, true)) {
             result.error = reason;
             return false;
         }
@@ -183,10 +171,11 @@ const char *vx_set(int mapping, const char *wrap, int line_marks, int new_model,
                                               CALCULATORS.size() - 1)]
                 .id;
     now = {month, day, year, hour, minute};
-    if (*wrap == '\0')
-        return "";
-    const char *reason = apply_option(wrap, options);
-    return reason != nullptr ? reason : "";
+    std::string argument = wrap;
+    char *const arguments[] = {argument.data()};
+    const run_options wrapping = parse_options(std::span(arguments, argument.empty() ? 0 : 1));
+    options.settings.line_length = wrapping.settings.line_length;
+    return wrapping.invalid ? wrapping.invalid->reason : "";
 }
 
 // Converts a file in the direction its first bytes tell: 1 a text made
