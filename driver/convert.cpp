@@ -444,18 +444,16 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
             encode_file(text, options.settings, stream, true).file.size() - SINGLE_BLOCK_OFFSET);
         header.variables.push_back(variable);
     }
-    if (entry_count(header) > MAX_ENTRIES)
-        fatal(group_too_big_error());
-    const std::uint32_t file_length = place_blocks(header);
-    std::vector<std::uint8_t> header_bytes(header_size(entry_count(header)));
-    write_header(header, header_bytes);
+    const packed_header packed = pack_header(std::move(header));
+    if (!packed.error.empty())
+        fatal(packed.error);
 
     create_output(output_name, false, to_standard_output);
-    write_output(header_bytes.data(), header_bytes.size());
+    write_output(packed.bytes.data(), packed.bytes.size());
     for (std::size_t i = 0; i < texts.size(); i++) {
         encode_stream stream;
         const byte_span file = encode_file(texts[i], options.settings, stream, false).file;
-        const std::size_t block_size = header.variables[i].block_size;
+        const std::size_t block_size = packed.header.variables[i].block_size;
         if (file.size() != SINGLE_BLOCK_OFFSET + block_size)
             fatal(input_changed_error(texts[i].path));
         write_output(file.data() + SINGLE_BLOCK_OFFSET, block_size);
@@ -463,5 +461,5 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     check_console();
     finish_output();
     progress(ENCODING_DONE);
-    progress(group_size_text(calc, texts.size(), file_length));
+    progress(group_size_text(calc, texts.size(), packed.header.file_length));
 }

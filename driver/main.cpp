@@ -72,19 +72,11 @@ void read_rest_of_header(input_stream &input, std::vector<std::uint8_t> &head)
 variable_label label_for(const run_options &options, const char *input_name,
                          const char *output_name, bool to_folder)
 {
-    variable_label label;
-    label.model = options.model.value_or(calculator_for_name(output_name));
-    label.folder = options.folder.value_or(MAIN_FOLDER);
-    if (options.name) {
-        label.name = *options.name;
-        return label;
-    }
     const bool from_input = to_folder || names_standard_stream(output_name);
     const char *named = from_input ? input_name : output_name;
-    if (names_standard_stream(named))
+    if (!options.name && names_standard_stream(named))
         fatal(to_folder ? NAME_FROM_STANDARD_INPUT_ERROR : NAME_STANDARD_STREAMS_ERROR);
-    label.name = name_from_text(variable_stem(named), options.settings);
-    return label;
+    return label_of(options.model.value_or(calculator_for_name(output_name)), options, named);
 }
 
 }  // namespace

@@ -76,6 +76,20 @@ std::vector<variable_entry> text_variables(const graph_link_header &header)
     return texts;
 }
 
+packed_header pack_header(graph_link_header group)
+{
+    packed_header packed;
+    if (entry_count(group) > MAX_ENTRIES) {
+        packed.error = group_too_big_error();
+        return packed;
+    }
+    place_blocks(group);
+    packed.bytes.resize(header_size(entry_count(group)));
+    write_header(group, packed.bytes);
+    packed.header = std::move(group);
+    return packed;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>>
 same_variables(const std::vector<variable_entry> &variables)
 {

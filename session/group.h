@@ -34,6 +34,15 @@ file_reading read_file_header(byte_span head, calculator model,
 // single-variable file's one variable.
 std::vector<variable_entry> text_variables(const graph_link_header &header);
 
+// A group's header, written for its variables (each with its block's
+// size, in the order the blocks follow), or the error that refuses it.
+struct packed_header {
+    graph_link_header header;  // with each block's offset and the file's length
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+packed_header pack_header(graph_link_header group);
+
 // The first variable that has the folder and name of an earlier one, with
 // that earlier one, as their places in the list; none where all differ.
 std::optional<std::pair<std::size_t, std::size_t>>

@@ -149,6 +149,16 @@ const char *name_reason(std::string_view name, const conversion_settings &settin
                   : "name must be 1 to 8 calculator characters";
 }
 
+variable_label label_of(calculator model, const run_options &options, std::string_view named)
+{
+    variable_label label;
+    label.model = model;
+    label.folder = options.folder.value_or(MAIN_FOLDER);
+    label.name =
+        options.name ? *options.name : name_from_text(variable_stem(named), options.settings);
+    return label;
+}
+
 bool ends_with_ignoring_case(std::string_view text, std::string_view end)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };

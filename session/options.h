@@ -42,6 +42,10 @@ bool is_option(std::string_view argument);
 // settings map text, is not 1 to 8 calculator characters; null when it is.
 const char *name_reason(std::string_view name, const conversion_settings &settings, bool folder);
 
+// The folder and name of a new variable of the model: /f's and /n's, else
+// the folder main and the stem of the file that names it.
+variable_label label_of(calculator model, const run_options &options, std::string_view named);
+
 // True when the text ends in `end`, letters in either case.
 bool ends_with_ignoring_case(std::string_view text, std::string_view end);
 

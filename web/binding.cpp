@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "graphlink/decode.h"
@@ -105,22 +107,21 @@ bool label_for(const char *given_name, bool name_typed, const char *given_folder
                variable_label &label)
 {
     const std::string name = given_text(given_name), folder = given_text(given_folder);
-    label.model = model;
-    if (name_typed) {
-        if (const char *reason = name_reason(name, options.settings, false)) {
+    const std::optional<std::string> typed_name = name_typed ? std::optional(name) : std::nullopt;
+    const std::optional<std::string> typed_folder =
+        folder != "main" ? std::optional(folder) : std::nullopt;
+    run_options named = options;
+    for (const auto &[text, field, is_folder] : {std::tuple{typed_name, &named.name, false},
+                                                 std::tuple{typed_folder, &named.folder, true}}) {
+        if (!text)
+            continue;
+        if (const char *reason = name_reason(*text, options.settings, is_folder)) {
             result.error = reason;
             return false;
         }
+        *field = name_from_text(*text, options.settings);
     }
-    label.name =
-        name_from_text(name_typed ? std::string_view(name) : variable_stem(name), options.settings);
-    if (folder != "main") {
-        if (const char *reason = name_reason(folder, options.settings, true)) {
-            result.error = reason;
-            return false;
-        }
-        label.folder = name_from_text(folder, options.settings);
-    }
+    label = label_of(model, named, name);
     return true;
 }
 
@@ -311,17 +312,17 @@ int vx_pack_end()
                                 full_name(group.variables[same->second], options.settings));
         return 0;
     }
-    if (entry_count(group) > MAX_ENTRIES) {
-        result.error = group_too_big_error();
+    const packed_header header = pack_header(std::move(group));
+    if (!header.error.empty()) {
+        result.error = header.error;
         return 0;
     }
-    place_blocks(group);
     result.file_name =
-        file_name_of(group.variables.empty() ? MAIN_FOLDER : group.variables.front().folder,
+        file_name_of(header.header.variables.empty() ? MAIN_FOLDER
+                                                     : header.header.variables.front().folder,
                      options.settings) +
         std::string(model_of(model).group_extension);
-    result.output.assign(header_size(entry_count(group)), 0);
-    write_header(group, result.output);
+    result.output = header.bytes;
     for (const packed_block &text : packed)
         result.output.insert(result.output.end(), text.block.begin(), text.block.end());
     packed.clear();
