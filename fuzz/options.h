@@ -28,8 +28,10 @@ inline std::size_t fuzz_part_size(const std::uint8_t *bits)
     return part_sizes[bits[0] >> 5];
 }
 
-// Second byte, bits 0-1: the calculator.
+// Second byte, bits 0-1 and 4-7: the calculator, as a row of the models'
+// table (bits 0-1 alone while it has four).
 inline calculator fuzz_model(const std::uint8_t *bits)
 {
-    return CALCULATORS[(bits[1] & 3) % CALCULATORS.size()].id;
+    const unsigned row = (bits[1] & 3u) | (bits[1] & 0xF0u) >> 2;
+    return CALCULATORS[row % CALCULATORS.size()].id;
 }
