@@ -118,7 +118,7 @@ int run(int argc, char *argv[])
         const auto group_model =
             options.model ? options.model : group_calculator_for_name(output_name);
         if (group_model && options.name)
-            refuse(options.name_argument, "a folder's texts are named after their files");
+            refuse(options.name_argument, NAME_FROM_FILES_REASON);
         if (group_model) {
             pack_folder(input_name, options, *group_model, output_name, to_standard_output);
             check_console();

@@ -152,6 +152,12 @@ std::string invalid_argument_error(std::string_view argument, const char *reason
     return "Invalid argument: `" + shown(argument) + "' (" + reason + ")";
 }
 
+const char *model_reason()
+{
+    static const std::string reason = "model must be " + model_options();
+    return reason.c_str();
+}
+
 std::string several_texts_error(const std::vector<variable_entry> &texts,
                                 const conversion_settings &settings)
 {

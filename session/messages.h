@@ -46,6 +46,14 @@ inline constexpr const char *NO_MEMORY_ERROR = "Not enough DPMI memory, to store
 inline constexpr const char *OPTIONS_FOLLOW_HINT =
     "Options follow the two file names: varlex <input-file> <output-file> [options]";
 std::string invalid_argument_error(std::string_view argument, const char *reason);
+// Why an argument is not sound.
+inline constexpr const char *UNKNOWN_OPTION_REASON = "unknown option";
+inline constexpr const char *LINE_LENGTH_REASON = "line length must be 1 to 1000";
+const char *model_reason();  // "model must be 92, 89, 92p or v200", from the models' table
+inline constexpr const char *NAME_REASON = "name must be 1 to 8 calculator characters";
+inline constexpr const char *FOLDER_REASON = "folder must be 1 to 8 calculator characters";
+inline constexpr const char *NAME_FROM_FILES_REASON =
+    "a folder's texts are named after their files";
 
 // A name, folder or file name as a message shows it: each control byte
 // (0x00-0x1F, 0x7F) as \xNN, so that no name can steer the terminal.

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "graphlink/names.h"
+#include "messages.h"
 
 namespace {
 
@@ -42,16 +43,15 @@ namespace {
 const char *apply_option(std::string_view argument, run_options &options,
                          std::string_view &name_text, std::string_view &folder_text)
 {
-    constexpr const char *UNKNOWN_OPTION = "unknown option";
     conversion_settings &settings = options.settings;
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
-        return UNKNOWN_OPTION;
+        return UNKNOWN_OPTION_REASON;
     const std::string_view rest = argument.substr(2);
     const char letter = argument[1];
     // The options that take no value.
     if (std::string_view("culq").find(letter) != std::string_view::npos) {
         if (!rest.empty())
-            return UNKNOWN_OPTION;
+            return UNKNOWN_OPTION_REASON;
         if (letter == 'c')
             settings.mapping = holding_mapping(settings.mapping, text_mapping::code_page_437);
         else if (letter == 'u')
@@ -74,17 +74,15 @@ const char *apply_option(std::string_view argument, run_options &options,
             return nullptr;
         }
         static_assert(MAX_LINE_LENGTH == 1000, "the reason names the range");
-        return "line length must be 1 to 1000";
-    case 'm': {
+        return LINE_LENGTH_REASON;
+    case 'm':
         for (const calculator_model &model : CALCULATORS) {
             if (rest == model.option) {
                 options.model = model.id;
                 return nullptr;
             }
         }
-        static const std::string reason = "model must be " + model_options();
-        return reason.c_str();
-    }
+        return model_reason();
     case 'n':
         name_text = argument;
         return nullptr;
@@ -92,7 +90,7 @@ const char *apply_option(std::string_view argument, run_options &options,
         folder_text = argument;
         return nullptr;
     default:
-        return UNKNOWN_OPTION;
+        return UNKNOWN_OPTION_REASON;
     }
 }
 
@@ -145,8 +143,7 @@ const char *name_reason(std::string_view name, const conversion_settings &settin
     const std::size_t size = calculator_name(name, settings).size();
     if (size >= 1 && size <= VARIABLE_NAME_SIZE)
         return nullptr;
-    return folder ? "folder must be 1 to 8 calculator characters"
-                  : "name must be 1 to 8 calculator characters";
+    return folder ? FOLDER_REASON : NAME_REASON;
 }
 
 variable_label label_of(calculator model, const run_options &options, std::string_view named)
