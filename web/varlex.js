@@ -12,6 +12,10 @@
   const MARK_SIGNS = { ' ': '', C: 'C', P: 'P', '\f': '↡' };
   // The most lines a preview shows.
   const PREVIEW_LINES = 2000;
+  // What a conversion gave, as the core answers: an error, a variable made
+  // from a text, a text read from a variable, a group's list.
+  const KIND = Object.freeze({ ERROR: 0, VARIABLE: 1, TEXT: 2, GROUP: 3 });
+
   const FIELDS = ['model', 'encoding', 'wrap', 'width', 'marks', 'folder'];
   const byId = (id) => document.getElementById(id);
   const encoder = new TextEncoder();
@@ -254,7 +258,7 @@
     const texts = [];
     entries.forEach((entry, index) => {
       if (entry.type !== TEXT_TYPE) return;
-      if (withBytes(file.bytes, [], (data, length) => core._vx_unpack(data, length, index)) === 2)
+      if (withBytes(file.bytes, [], (data, length) => core._vx_unpack(data, length, index)) === KIND.TEXT)
         texts.push({ name: entry.fileName, bytes: lastResult().output });
     });
     return texts;
@@ -291,7 +295,7 @@
           const text = lastResult();
           detail.replaceChildren();
           showMessages(detail, text);
-          if (unpacked === 2) {
+          if (unpacked === KIND.TEXT) {
             detail.append(downloadLink(text.output, fileName.slice(fileName.lastIndexOf('/') + 1)));
             detail.append(previewOf(text.preview, 'Text of ' + folder + '\\' + name));
           }
@@ -364,20 +368,20 @@
       const kind = convert(file.bytes, name, typed, folderOf(settings));
       const result = lastResult();
       showMessages(item, result);
-      if (kind === 1 || (kind === 0 && typed)) {
-        item.append(nameField(file, index, kind === 0 ? item.querySelector('.error') : null));
+      if (kind === KIND.VARIABLE || (kind === KIND.ERROR && typed)) {
+        item.append(nameField(file, index, kind === KIND.ERROR ? item.querySelector('.error') : null));
       }
-      if (kind === 0) {
+      if (kind === KIND.ERROR) {
         failed++;
         if (result.fromText) failedTexts.push(file.name);
-      } else if (kind === 1) {
+      } else if (kind === KIND.VARIABLE) {
         texts.push(file);
         item.append(downloadLink(result.output, result.fileName));
         item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
-      } else if (kind === 2) {
+      } else if (kind === KIND.TEXT) {
         item.append(downloadLink(result.output, result.fileName));
         item.append(previewOf(result.preview, 'Calculator text of ' + file.name));
-      } else if (kind === 3) {
+      } else if (kind === KIND.GROUP) {
         showGroup(item, file, result);
       }
     }
