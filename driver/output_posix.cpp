@@ -160,12 +160,20 @@ void remove_on_failure(const std::string &name)
     to_remove_count = to_remove_count + 1;
 }
 
-// Takes a name out of what a failure removes.
+// Takes a name out of what a failure removes. The outputs are put in place
+// in the order their names were registered, so the search starts where the
+// last one was found.
 void keep_after_failure(const std::string &name)
 {
-    for (std::sig_atomic_t i = 0; i < to_remove_count; i++)
-        if (to_remove[i] == name.c_str())
+    static std::sig_atomic_t found = 0;
+    for (std::sig_atomic_t k = 0; k < to_remove_count; k++) {
+        const std::sig_atomic_t i = (found + k) % to_remove_count;
+        if (to_remove[i] == name.c_str()) {
             to_remove[i] = nullptr;
+            found = i;
+            return;
+        }
+    }
 }
 
 // A new hidden file beside the target, with the target's permission bits,
@@ -261,6 +269,8 @@ int open_new_output(output_file &output, bool member)
     return temporary;
 }
 
+}  // namespace
+
 // Opens what the output's name names, through its links as the system
 // follows them, so that its link protections and limits hold. A pipe,
 // terminal or device is written directly; a regular file is replaced
@@ -271,8 +281,6 @@ int open_new_output(output_file &output, bool member)
 // reserved by an empty file, so that two members that name one file (on a
 // file system that ignores case, say) are told apart. Returns the fd to
 // write, or -1 for a member whose bytes are held.
-}  // namespace
-
 int open_output_file(output_file &output, bool name_is_input, bool member)
 {
     const char *const name = output.name.c_str();
@@ -286,8 +294,6 @@ int open_output_file(output_file &output, bool name_is_input, bool member)
         fd = open(name, O_PATH | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         return open_new_output(output, member);
-    if (fd < 0)
-        cannot_create(output.name, errno);
     if (fd < 0)
         cannot_create(output.name, errno);
 
@@ -346,9 +352,10 @@ bool put_file_in_place(output_file &output)
             return false;
         }
     }
-    keep_after_failure(output.temporary);
+    // The reserved name was registered before the temporary file.
     if (output.reserved)
         keep_after_failure(target_of(output));
+    keep_after_failure(output.temporary);
     output.placed = true;
     return true;
 }
