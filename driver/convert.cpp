@@ -58,12 +58,6 @@ void commit_output(input_stream &input)
     finish_output();
 }
 
-// Gives the warnings of a step, if any.
-void warn_all(const std::string &warnings)
-{
-    warn(warnings);
-}
-
 // Decodes a Graph Link file to the output as it goes by: head (the bytes
 // that came first), then at most `most` bytes of the input, which are
 // added to `taken`. The checks' warnings follow, each with where added to
@@ -87,7 +81,7 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
     } while (!input.ended && read < most);
     taken += read;
     write_text(finish_decoding(stream));
-    warn_all(decoding_warnings(stream, model, where));
+    warn(decoding_warnings(stream, model, where));
 }
 
 }  // namespace
@@ -125,7 +119,7 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     if (result.too_long)
         fatal(too_long_error(calc, where));
     if (report)
-        warn_all(encoding_warnings(result, label, settings, where));
+        warn(encoding_warnings(result, label, settings, where));
     return result;
 }
 
@@ -164,7 +158,7 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
     std::vector<variable_entry> texts = text_variables(header);
     if (!header.group)
         return texts;
-    warn_all(skipped_warning(header.variables, settings));
+    warn(skipped_warning(header.variables, settings));
     if (texts.empty())
         fatal(NO_TEXT_ERROR);
 
@@ -280,7 +274,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     }
     skip_to(input, offset, UINT64_MAX, scratch);
     if (offset != header.file_length)
-        warn_all(invalid_file_warning(calc, BAD_FILE_LENGTH, ""));
+        warn(invalid_file_warning(calc, BAD_FILE_LENGTH, ""));
     commit_output(input);
     progress(DECODING_DONE);
 }
@@ -376,7 +370,8 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
     folder_contents contents;
     add_entries(folder, first_folder, true, options, model, contents);
     std::vector<std::pair<name_field, std::string>> subfolders;
-    for (const std::string &subfolder : std::vector(contents.subfolders)) {
+    // Subfolders come from the first level only, so this list stays as it is.
+    for (const std::string &subfolder : contents.subfolders) {
         const std::string path = folder + "/" + subfolder;
         const name_field calculator_folder = name_of_file(subfolder, settings);
         for (const auto &[other, other_path] : subfolders)
@@ -385,7 +380,7 @@ std::vector<packed_text> texts_of_folder(const char *folder_name, const run_opti
         subfolders.emplace_back(calculator_folder, path);
         add_entries(path, calculator_folder, false, options, model, contents);
     }
-    warn_all(not_packed_warning(contents.left_out));
+    warn(not_packed_warning(contents.left_out));
     std::vector<packed_text> &texts = contents.texts;
     std::vector<variable_entry> variables(texts.size());
     for (std::size_t i = 0; i < texts.size(); i++) {
