@@ -47,9 +47,20 @@ std::string utf8_as_code_page_437(std::string_view text);
 // they are.
 const text_table *text_table_of(text_mapping mapping);
 
+// A text's bytes as calculator bytes, byte for byte.
+using byte_table = std::array<std::uint8_t, 256>;
+
 // Code page 437 to the TI-92 character set. Tabs, line ends and zero bytes
 // never reach it.
-extern const std::array<std::uint8_t, 256> text_to_calc;
+extern const byte_table text_to_calc;
+
+// The table a mapping reads a text's bytes with: none where they stay as
+// they are, as a UTF-8 text's are once it has become calculator bytes.
+// Each leaves 0x20..0x7B as they are, which the copy loops take as they stand.
+inline const byte_table *calc_table_of(text_mapping mapping)
+{
+    return mapping == text_mapping::code_page_437 ? &text_to_calc : nullptr;
+}
 
 // The code point of each calculator byte. 0x9A and 0x9B are x and y with a
 // combining overline (U+0305) behind them.

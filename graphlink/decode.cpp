@@ -6,6 +6,7 @@
 
 #include "charset.h"
 #include "plain.h"
+#include "wrap.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr std::size_t decode_room(std::size_t count)
 }
 
 constexpr std::uint8_t LINE_END = 0x0D;
-constexpr std::uint8_t BLANK = 0x20;
 
 // Writes the text of one calculator byte (the byte itself without a table)
 // and counts its columns.
@@ -42,9 +42,6 @@ inline void put_line_break(char *&out, std::int64_t &column)
     *out++ = '\n';
     column = 1;
 }
-
-// Where no line end starts the next line: a wrap does.
-constexpr std::size_t NO_LINE_END = static_cast<std::size_t>(-1);
 
 // What begins a line whose mark is the byte: with /l the mark itself, or a
 // blank for a mark the text has no character for; either way a mark other
@@ -88,20 +85,33 @@ std::int64_t width_of(std::uint8_t byte, const text_table *table)
     return table != nullptr ? (*table)[byte].width : 1;
 }
 
+// The wrap's rules for a calculator text: blanks make runs, 0x0D and the
+// mark behind it end a line, and a byte takes its table text's columns.
+struct decode_rules {
+    const text_table *table;
+
+    static bool in_run(std::uint8_t byte) { return byte == BLANK; }
+    static std::int64_t run_column(std::uint8_t, std::int64_t column) { return column + 1; }
+    static bool ends_line(std::uint8_t byte) { return byte == LINE_END; }
+    static std::size_t skip_line_end(byte_span text, std::size_t at)
+    {
+        return at < text.size() && text[at] == LINE_END ? std::min(at + 2, text.size()) : at;
+    }
+    static bool line_end_breaks(byte_span, std::size_t) { return true; }
+    bool one_column(std::uint8_t byte) const { return takes_one_column(byte, table); }
+    std::int64_t width(std::uint8_t byte) const { return width_of(byte, table); }
+};
+
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
-// stops at a line end, at a byte whose text is longer than one byte, at the
-// end of the text or where the line is full, and then settles what the
-// blanks it wrote leave open, as the break test would have at the first
-// blank of a run: a word that no longer fits moves to the next line with the
-// blanks before it dropped; a run of blanks that reaches past the line's end
-// is dropped with the line end behind it. Anything else it leaves to the
-// general step, rewinding to the start of a run whose fate depends on what it
-// stopped at. Without wrapping it stops at stop. Returns true when the walk
-// can go on with another stretch.
-bool put_stretch(byte_span text, std::int64_t line_length, const text_table *table, bool marks,
+// stops at a line end, at a byte whose text is longer than one column, at
+// the end of the text or where the line is full, and settle_stop tells what
+// then. Without wrapping it stops at stop. Returns true when the walk can go
+// on with another stretch.
+bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &rules, bool marks,
                  decode_walk &walk, char *&out, std::size_t stop)
 {
+    const text_table *const table = rules.table;
     const std::size_t start = walk.position;
     const std::uint8_t *const in = text.data() + start;
     auto *const copy_to = reinterpret_cast<std::uint8_t *>(out);
@@ -111,9 +121,9 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
     else
         length = std::min(length, stop - start);
 
-    // The text written runs `extra` bytes ahead of the bytes taken, where
-    // a character's text is longer than a byte (UTF-8). The walk keeps its
-    // place in two pointers, which stay in registers.
+    // The text written runs ahead of the bytes taken, where a character's
+    // text is longer than a byte (UTF-8). The walk keeps its place in two
+    // pointers, which stay in registers.
     const std::uint8_t *from = in;
     const std::uint8_t *const from_end = in + length;
     const std::uint8_t *const readable_end = text.data() + text.size();
@@ -149,111 +159,28 @@ bool put_stretch(byte_span text, std::int64_t line_length, const text_table *tab
             }
         }
     }
-    const auto i = static_cast<std::size_t>(from - in);
-    const std::size_t extra = static_cast<std::size_t>(to - copy_to) - i;
-    const std::size_t stopped = start + i;
-    // Where the text of the byte at upto (start to stopped) begins.
-    const auto written_at = [&](std::size_t upto) {
+    const auto copied = static_cast<std::size_t>(from - in);
+    const std::size_t stopped = start + copied;
+    // The text of the bytes kept ends where the bytes behind them, up to
+    // the stop, began to be written.
+    const auto kept_end = [&](std::size_t kept) {
         std::size_t behind = 0;
-        for (std::size_t k = upto; k < stopped; k++)
-            behind += extra_bytes(text[k], table);
-        return upto - start + extra - behind;
+        for (std::size_t at = kept; at < stopped; at++)
+            behind += extra_bytes(text[at], table) + 1;
+        return reinterpret_cast<char *>(to) - behind;
     };
-    const auto keep = [&](std::size_t upto) {
-        out += written_at(upto);
-        walk.column += static_cast<std::int64_t>(upto - start);
-        walk.position = upto;
+    const auto keep = [&](std::size_t kept, std::size_t next) {
+        out = kept_end(kept);
+        walk.column += static_cast<std::int64_t>(kept - start);
+        walk.position = next;
     };
-    const auto line_break = [&](std::size_t upto, std::size_t next, std::size_t line_end) {
-        out += written_at(upto);
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t line_end) {
+        out = kept_end(kept);
         end_line(text, line_end, marks, out, walk.column, walk);
         walk.position = next;
     };
-    if (stopped == text.size()) {
-        keep(stopped);
-        return false;
-    }
-    const std::uint8_t stopped_byte = text[stopped];
-    if (stopped_byte == LINE_END) {
-        // With wrapping, blanks that end a line go with it.
-        const std::size_t run = line_length != 0 ? stopped - count_trailing_blanks(in, i) : stopped;
-        line_break(run, std::min(stopped + 2, text.size()), stopped);
-        return true;
-    }
-    if (line_length == 0) {
-        keep(stopped);
-        return false;
-    }
-
-    // The word in progress where the copy stopped began at word; a run of
-    // blanks before it in this stretch began at run.
-    std::size_t word = stopped;
-    while (word > start && text[word - 1] != BLANK)
-        word--;
-    const std::size_t run = word - count_trailing_blanks(in, word - start);
-    const bool run_before_word = run < word;
-
-    if (i == length && takes_one_column(stopped_byte, table)) {
-        if (stopped_byte == BLANK) {
-            // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t run_end = stopped + count_leading_blanks(in + i, text.size() - stopped);
-            std::size_t line_end = NO_LINE_END;
-            if (run_end < text.size() && text[run_end] == LINE_END) {
-                line_end = run_end;
-                run_end = std::min(run_end + 2, text.size());
-            }
-            line_break(word == stopped ? run : stopped, run_end, line_end);
-        } else if (run_before_word) {
-            line_break(run, word, NO_LINE_END);  // the word moves to the next line
-        } else {
-            line_break(stopped, stopped, NO_LINE_END);  // a word longer than the line is cut
-        }
-        return true;
-    }
-    // A word that goes on past where the copy stopped waits, with the run
-    // before it, for the general step.
-    keep(run_before_word ? run : stopped);
-    return false;
-}
-
-// Decides, before the byte at the walk's position, whether a line break
-// comes first. A blank looks ahead over its run of blanks and the next word;
-// when the blanks end the line, or the word does not fit, the position moves
-// past the blanks (and past the line end, whose index goes to line_end) so
-// that they are dropped. When it says no break for a blank, the whole run
-// and the word after it fit.
-bool need_break_decoding(byte_span text, std::int64_t line_length, const text_table *table,
-                         decode_walk &walk, std::size_t &line_end)
-{
-    line_end = NO_LINE_END;
-    if (line_length == 0)
-        return false;
-    if (text[walk.position] != BLANK)
-        return walk.column > line_length;
-
-    std::int64_t column_after = walk.column;
-    std::size_t next = walk.position;
-    while (next < text.size() && text[next] == BLANK) {
-        column_after++;
-        next++;
-    }
-    if (next < text.size() && text[next] == LINE_END) {
-        line_end = next;
-        walk.position = std::min(next + 2, text.size());
-        return true;
-    }
-    // Once the word is known not to fit, the rest of it does not matter.
-    const std::size_t word = next;
-    while (next < text.size() && text[next] != BLANK && text[next] != LINE_END &&
-           column_after - 1 <= line_length) {
-        column_after += width_of(text[next], table);
-        next++;
-    }
-    if (column_after - 1 > line_length) {
-        walk.position = word;
-        return true;
-    }
-    return false;
+    return settle_stop(rules, text, start, stopped, copied == length, line_length, keep,
+                       line_break);
 }
 
 // A line end (0x0D and the next line's attribute byte) becomes CR LF; a 0x0D
@@ -267,12 +194,13 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
                             std::span<char> out)
 {
     const text_table *const table = text_table_of(settings.mapping);
+    const decode_rules rules{table};
     stop = std::min(stop, text.size());
     char *written = out.data();
     const bool marks = settings.line_marks;
 
     while (walk.position < stop) {
-        if (put_stretch(text, line_length, table, marks, walk, written, stop))
+        if (put_stretch(text, line_length, rules, marks, walk, written, stop))
             continue;
         if (walk.position >= stop)
             break;
@@ -284,9 +212,8 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         if (text[pos] == LINE_END) {
             end_line(text, pos, marks, written, column, walk);
             pos = std::min(pos + 2, text.size());
-        } else if (need_break_decoding(text, line_length, table, walk, line_end)) {
+        } else if (need_break(rules, text, line_length, pos, column, line_end)) {
             end_line(text, line_end, marks, written, column, walk);
-            pos = walk.position;
         } else {
             while (pos < stop && text[pos] == BLANK)
                 put_text(text[pos++], table, written, column);

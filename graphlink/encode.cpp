@@ -6,13 +6,13 @@
 
 #include "charset.h"
 #include "plain.h"
+#include "wrap.h"
 
 namespace {
 
 constexpr std::uint8_t TAB = 0x09;
 constexpr std::uint8_t LINE_FEED = 0x0A;
 constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
-constexpr std::uint8_t BLANK = 0x20;
 constexpr std::uint8_t CALC_LINE_END = 0x0D;
 
 // Writes a calculator line end: 0x0D, then the mark of the line it starts.
@@ -22,11 +22,13 @@ inline void put_calc_line_end(std::uint8_t *&out, std::uint8_t mark)
     *out++ = mark;
 }
 
-// The mark of the line that a line end starts: with /l, when the line end
-// comes from an LF, the next line's from the queue; otherwise plain.
-inline std::uint8_t next_mark(line_mark_queue *queue, bool from_line_feed)
+// The mark of the line that a line end starts, where the text goes on at
+// next: with /l, when the line end comes from an LF, the next line's from
+// the queue; otherwise plain.
+inline std::uint8_t next_mark(line_mark_queue *queue, byte_span text, std::size_t next)
 {
-    if (queue == nullptr || !from_line_feed || queue->next >= queue->marks.size())
+    if (queue == nullptr || next == 0 || text[next - 1] != LINE_FEED ||
+        queue->next >= queue->marks.size())
         return PLAIN_LINE;
     return queue->marks[queue->next++];
 }
@@ -104,10 +106,10 @@ std::size_t put_run(byte_span text, std::size_t pos, std::uint8_t *&out, const s
 }
 
 // Writes the bytes of a word that stay on the line (each takes one column),
-// mapped with the character set conversion. Returns the position behind
+// through the table, where there is one. Returns the position behind
 // them; it stops early once the block is full.
 std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
-                     bool convert_charset, std::uint8_t *&out, const std::uint8_t *limit,
+                     const byte_table *table, std::uint8_t *&out, const std::uint8_t *limit,
                      std::int64_t &column)
 {
     std::size_t end = text.size();
@@ -118,9 +120,9 @@ std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
 
     const std::size_t start = pos;
     std::uint8_t *o = out;
-    if (convert_charset) {
+    if (table != nullptr) {
         for (; pos < end && !ends_word(text[pos]); pos++)
-            *o++ = text_to_calc[text[pos]];
+            *o++ = (*table)[text[pos]];
     } else {
         for (; pos < end && !ends_word(text[pos]); pos++)
             *o++ = text[pos];
@@ -130,17 +132,41 @@ std::size_t put_word(byte_span text, std::size_t pos, std::int64_t line_length,
     return pos;
 }
 
+// The wrap's rules for a text: blanks and tabs make runs, with tabs to the
+// next tab stop; a CR, an LF or a CR LF is a line end, and a CR that no LF
+// follows is dropped (and counted) without ending its line; every byte that
+// a stretch copies takes one column.
+struct encode_rules {
+    std::uint64_t *lone_cr;
+
+    static bool in_run(std::uint8_t byte) { return is_blank_or_tab(byte); }
+    static std::int64_t run_column(std::uint8_t byte, std::int64_t column)
+    {
+        return byte == BLANK ? column + 1 : next_tab_stop(column);
+    }
+    static bool ends_line(std::uint8_t byte)
+    {
+        return byte == CARRIAGE_RETURN || byte == LINE_FEED;
+    }
+    std::size_t skip_line_end(byte_span text, std::size_t at) const
+    {
+        return ::skip_line_end(text, at, *lone_cr);
+    }
+    static bool line_end_breaks(byte_span text, std::size_t next)
+    {
+        return text[next - 1] == LINE_FEED;
+    }
+    static bool one_column(std::uint8_t byte) { return byte >= BLANK; }
+    static std::int64_t width(std::uint8_t) { return 1; }
+};
+
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
 // stops at a control byte (tab, CR, LF and the like), at the end of the text
-// or where the line is full, and then settles what the spaces it wrote
-// leave open, as the break test would have at the first blank of a run:
-// a word that no longer fits moves to the next line with the blanks before
-// it dropped; a run of blanks that reaches past the line's end is dropped
-// with the line end behind it. Anything else it leaves to the general step,
-// rewinding to the start of a run whose fate depends on what it stopped at.
-// Returns true when the walk can go on with another stretch.
-bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
+// or where the line is full, and settle_stop tells what then. Returns true
+// when the walk can go on with another stretch.
+template <bool MAPPED>
+bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *table,
                  line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
                  const std::uint8_t *limit)
 {
@@ -153,134 +179,48 @@ bool put_stretch(byte_span text, std::int64_t line_length, bool convert_charset,
     else
         length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
-    // Without /c every byte from the blank up stays as it is. With it, a
-    // word of eight bytes that holds a byte the table maps goes through the
-    // table byte by byte, all of it, with no test on where its plain bytes
-    // end, which text that mixes the two would mispredict.
-    std::size_t i = 0;
-    if (!convert_charset)
-        i = copy_plain_ascii<0xFF>(in, length, text.size() - start, copy_to);
-    else
-        while (i < length) {
-            i += copy_plain_ascii(in + i, length - i, text.size() - start - i, copy_to + i);
-            const std::size_t word_end = std::min(i + 8, length);
-            for (; i < word_end && in[i] >= BLANK; i++)
-                copy_to[i] = text_to_calc[in[i]];
-            if (i < word_end || i == length)
+    // Without a table every byte from the blank up stays as it is. With one,
+    // a word of eight bytes that holds a byte the table maps goes through
+    // the table whole where it holds no control byte, and byte by byte to
+    // its first one otherwise.
+    const std::size_t readable = text.size() - start;
+    std::size_t copied = 0;
+    if constexpr (!MAPPED) {
+        copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
+    } else {
+        for (;;) {
+            copied +=
+                copy_plain_ascii(in + copied, length - copied, readable - copied, copy_to + copied);
+            if (copied == length || in[copied] < BLANK)
+                break;
+            if (length - copied >= 8 && readable - copied >= 8 &&
+                odd_bytes<0xFF>(load_word(in + copied)) == 0) {
+                for (std::size_t k = 0; k < 8; k++)
+                    copy_to[copied + k] = (*table)[in[copied + k]];
+                copied += 8;
+                continue;
+            }
+            const std::size_t word_end = std::min(copied + 8, length);
+            for (; copied < word_end && in[copied] >= BLANK; copied++)
+                copy_to[copied] = (*table)[in[copied]];
+            if (copied < word_end || copied == length)
                 break;
         }
-    const std::size_t stopped = start + i;
-    const auto keep = [&](std::size_t upto) {
-        out = copy_to + (upto - start);
-        walk.column += static_cast<std::int64_t>(upto - start);
-        walk.position = upto;
+    }
+    const encode_rules rules{&walk.lone_cr};
+    const auto keep = [&](std::size_t kept, std::size_t next) {
+        out = copy_to + (kept - start);
+        walk.column += static_cast<std::int64_t>(kept - start);
+        walk.position = next;
     };
-    const auto line_break = [&](std::size_t upto, std::size_t next) {
-        out = copy_to + (upto - start);
-        put_calc_line_end(out, next_mark(marks, next > 0 && text[next - 1] == LINE_FEED));
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
+        out = copy_to + (kept - start);
+        put_calc_line_end(out, next_mark(marks, text, next));
         walk.column = 1;
         walk.position = next;
     };
-    if (stopped == text.size()) {
-        keep(stopped);
-        return false;
-    }
-
-    // The start of a run of blanks in this stretch that ends at `end`
-    // (end itself when there is none), and of the word in progress at stopped.
-    const auto run_ending_at = [&](std::size_t end) {
-        return end - count_trailing_blanks(in, end - start);
-    };
-    const auto word_at_stop = [&] {
-        std::size_t word = stopped;
-        while (word > start && text[word - 1] != BLANK)
-            word--;
-        return word;
-    };
-
-    const std::uint8_t stopped_byte = text[stopped];
-    if (stopped_byte == CARRIAGE_RETURN || stopped_byte == LINE_FEED) {
-        // A CR is dropped, and an LF (alone or behind the CR) ends the line.
-        // With wrapping, blanks that end a line go with it.
-        const std::size_t next = skip_line_end(text, stopped, walk.lone_cr);
-        const std::size_t run = line_length != 0 ? run_ending_at(stopped) : stopped;
-        if (run < stopped || text[next - 1] == LINE_FEED) {
-            line_break(run, next);
-        } else {
-            keep(stopped);
-            walk.position = next;
-        }
-        return true;
-    }
-    if (line_length == 0) {
-        keep(stopped);
-        return false;
-    }
-    const std::size_t word = word_at_stop();
-    const std::size_t run = run_ending_at(word);
-    if (i == length && stopped_byte >= BLANK) {
-        if (stopped_byte == BLANK) {
-            // A run reaches past the line's end: it goes, with a line end behind it.
-            std::size_t next = stopped + count_leading_blanks(in + i, text.size() - stopped);
-            while (next < text.size() && is_blank_or_tab(text[next]))
-                next++;
-            line_break(run_ending_at(stopped), skip_line_end(text, next, walk.lone_cr));
-        } else if (run < word) {
-            line_break(run, word);  // the word moves to the next line
-        } else {
-            line_break(stopped, stopped);  // a word longer than the line is cut
-        }
-        return true;
-    }
-    // A run right before stopped, or before a word that goes on past stopped (a control
-    // byte is part of a word, a tab ends it), waits for the general step.
-    keep(run < word && (word == stopped || stopped_byte != TAB) ? run : stopped);
-    return false;
-}
-
-// Decides, before the byte at the walk's position, whether a calculator line
-// break comes first. A blank or tab looks ahead over its run and the next
-// word; when the run ends the line, or the word does not fit, the position
-// moves past the run (and past the line end) so that it is dropped. When it
-// says no break for a blank or tab, the whole run and the word after it fit.
-// A line end is never broken in front of: it ends the line itself.
-bool need_break_encoding(byte_span text, std::int64_t line_length, encode_walk &walk)
-{
-    if (line_length == 0)
-        return false;
-    const std::uint8_t current = text[walk.position];
-    if (current == CARRIAGE_RETURN || current == LINE_FEED)
-        return false;
-    if (!is_blank_or_tab(current))
-        return walk.column > line_length;
-
-    std::int64_t column_after = walk.column;
-    std::size_t next = walk.position;
-    while (next < text.size() && is_blank_or_tab(text[next])) {
-        column_after = text[next] == BLANK ? column_after + 1 : next_tab_stop(column_after);
-        next++;
-    }
-    if (next < text.size() && (text[next] == LINE_FEED || text[next] == CARRIAGE_RETURN)) {
-        // The run ends the line: skip it with its CR, LF or CR LF.
-        walk.position = skip_line_end(text, next, walk.lone_cr);
-        return true;
-    }
-    // The word fits when it ends within the line's last column; there is no
-    // need to look further than one byte beyond that.
-    const std::size_t word = next;
-    if (column_after - 1 > line_length) {
-        walk.position = word;
-        return true;
-    }
-    const std::size_t room = room_on_line(line_length, column_after);
-    const std::size_t bound = word + std::min(room + 1, text.size() - word);
-    while (next < bound && !ends_word(text[next]))
-        next++;
-    if (next - word > room) {
-        walk.position = word;
-        return true;
-    }
-    return false;
+    return settle_stop(rules, text, start, start + copied, copied == length, line_length, keep,
+                       line_break);
 }
 
 }  // namespace
@@ -313,13 +253,14 @@ namespace {
 // lets a byte through, the rest of its word (and, for a blank or tab, the
 // rest of its run) goes out in one loop. Walks until the position reaches
 // stop, or until the calculator text passes limit.
-void encode_to(byte_span text, const conversion_settings &settings, std::int64_t line_length,
+// A text whose bytes go through a table (MAPPED) walks with that table.
+template <bool MAPPED>
+void encode_to(byte_span text, const byte_table *table, std::int64_t line_length,
                line_mark_queue *marks, encode_walk &walk, std::size_t stop, std::uint8_t *&out,
                const std::uint8_t *limit)
 {
-    const bool convert = settings.mapping == text_mapping::code_page_437;
     while (walk.position < stop && out <= limit) {
-        if (put_stretch(text, line_length, convert, marks, walk, out, limit) ||
+        if (put_stretch<MAPPED>(text, line_length, table, marks, walk, out, limit) ||
             walk.position == text.size())
             continue;
         // The general step, for what the stretch leaves. It works on copies
@@ -327,20 +268,20 @@ void encode_to(byte_span text, const conversion_settings &settings, std::int64_t
         std::size_t pos = walk.position;
         std::int64_t column = walk.column;
         const std::uint8_t current = text[pos];
-        if (need_break_encoding(text, line_length, walk)) {
-            pos = walk.position;
-            put_calc_line_end(out, next_mark(marks, pos > 0 && text[pos - 1] == LINE_FEED));
+        std::size_t line_end;
+        if (need_break(encode_rules{&walk.lone_cr}, text, line_length, pos, column, line_end)) {
+            put_calc_line_end(out, next_mark(marks, text, pos));
             column = 1;
         } else if (current == LINE_FEED) {
-            put_calc_line_end(out, next_mark(marks, true));
-            column = 1;
             pos++;
+            put_calc_line_end(out, next_mark(marks, text, pos));
+            column = 1;
         } else if (current == CARRIAGE_RETURN) {
             walk.lone_cr += pos + 1 == text.size() || text[pos + 1] != LINE_FEED;
             pos++;
         } else {
             pos = put_run(text, pos, out, limit, column);
-            pos = put_word(text, pos, line_length, convert, out, limit, column);
+            pos = put_word(text, pos, line_length, table, out, limit, column);
         }
         walk.position = pos;
         walk.column = column;
@@ -379,9 +320,12 @@ void encode_window(encode_stream &stream, bool text_ended)
     std::uint8_t *out = text_start + stream.text_size;
     // On copies, which the stores of the text cannot alias.
     encode_walk walk = stream.walk;
-    const conversion_settings settings = stream.settings;
-    encode_to(text, settings, stream.line_length, marks, walk, stop, out,
-              text_start + MAX_TEXT_SIZE);
+    if (const byte_table *const table = calc_table_of(stream.settings.mapping))
+        encode_to<true>(text, table, stream.line_length, marks, walk, stop, out,
+                        text_start + MAX_TEXT_SIZE);
+    else
+        encode_to<false>(text, nullptr, stream.line_length, marks, walk, stop, out,
+                         text_start + MAX_TEXT_SIZE);
     stream.walk = walk;
     if (marks != nullptr) {
         marks->marks.erase(marks->marks.begin(),

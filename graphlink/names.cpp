@@ -13,9 +13,9 @@ std::vector<std::uint8_t> calculator_name(std::string_view text,
     if (settings.mapping == text_mapping::utf8) {
         utf8_reader reader;
         name.resize(read_utf8(reader, name.data(), name.size(), true).written);
-    } else if (settings.mapping == text_mapping::code_page_437) {
+    } else if (const byte_table *const table = calc_table_of(settings.mapping)) {
         for (std::uint8_t &byte : name)
-            byte = text_to_calc[byte];
+            byte = (*table)[byte];
     }
     return name;
 }
