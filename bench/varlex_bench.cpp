@@ -102,8 +102,9 @@ bytes mixed_text(int share, text_form form)
 encode_result encode_text(encode_stream &stream, const bytes &text, conversion_settings settings)
 {
     stream = start_encoding(settings);
-    return encode_whole(stream, text, {calculator::ti92, MAIN_FOLDER, {'b', 'e', 'n', 'c', 'h'}},
-                        NOW);
+    variable_label label;
+    label.name = {'b', 'e', 'n', 'c', 'h'};
+    return encode_whole(stream, text, label, NOW);
 }
 
 // The same text as a Graph Link variable, its line ends the calculator's.

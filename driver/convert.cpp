@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -16,6 +17,7 @@
 #include "session/file_names.h"
 #include "session/group.h"
 #include "session/messages.h"
+#include "session/whole.h"
 
 namespace {
 
@@ -58,13 +60,14 @@ void commit_output(input_stream &input)
     finish_output();
 }
 
-// Decodes a Graph Link file to the output as it goes by: head (the bytes
-// that came first), then at most `most` bytes of the input, which are
-// added to `taken`. The checks' warnings follow, each with where added to
-// its reason: empty, or the variable a group's block holds.
+// Decodes a Graph Link file of the variable to the output as it goes by:
+// head (the bytes that came first), then at most `most` bytes of the input,
+// which are added to `taken`. The checks' warnings follow, each with where
+// added to its reason: empty, or the variable a group's block holds. A
+// program stored tokenized ends the run.
 void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::uint64_t &taken,
                   const conversion_settings &settings, const calculator_model &model,
-                  const std::string &where)
+                  const variable_entry &variable, const std::string &where)
 {
     decode_stream stream;
     try {
@@ -80,8 +83,18 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
         write_text(decode_part(stream, part));
     } while (!input.ended && read < most);
     taken += read;
-    write_text(finish_decoding(stream));
+    const std::span<const char> rest = finish_decoding(stream);
+    if (stream.tokenized)
+        fatal(tokenized_error(*stream.kind, variable, settings));
+    write_text(rest);
     warn(decoding_warnings(stream, model, where));
+}
+
+// The kind of the variable, as its type says: a text for a type of none.
+const kind_model &kind_of_entry(const variable_entry &variable)
+{
+    const kind_model *const kind = kind_of_type(variable.type);
+    return kind != nullptr ? *kind : kind_of(variable_kind::text);
 }
 
 }  // namespace
@@ -89,11 +102,11 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
 // follow once the whole file has been read.
 void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
-                     const calculator_model &model)
+                     const calculator_model &model, const variable_entry &variable)
 {
-    progress(converting_text(model.file_kind, "TXT"));
+    progress(converting_text(file_kind(model, kind_of_entry(variable).letter), "TXT"));
     std::uint64_t taken = 0;
-    decode_input(input, head, UINT64_MAX, taken, settings, model, "");
+    decode_input(input, head, UINT64_MAX, taken, settings, model, variable, "");
     commit_output(input);
     progress(DECODING_DONE);
 }
@@ -109,7 +122,7 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
 {
     const calculator_model &calc = model_of(label.model);
     try {
-        stream = start_encoding(settings);
+        stream = start_encoding(settings, label.kind);
     } catch (const std::bad_alloc &) {
         no_memory_to_store();
     }
@@ -117,9 +130,11 @@ encode_result encode_input(input_stream &input, byte_span head, const conversion
     }
     const encode_result result = finish_encoding(stream, label, read_clock());
     if (result.too_long)
-        fatal(too_long_error(calc, where));
+        fatal(too_long_error(calc, kind_of(label.kind), where));
+    if (result.other_kind)
+        fatal(other_kind_error(kind_of(label.kind), where));
     if (report)
-        warn(encoding_warnings(result, label, settings, where));
+        warn(encoding_warnings(result, result.label, settings, where));
     return result;
 }
 
@@ -130,13 +145,14 @@ void convert_to_variable(input_stream &input, byte_span head, const conversion_s
                          const variable_label &label)
 {
     const calculator_model &calc = model_of(label.model);
-    progress(converting_text("TXT", calc.file_kind));
+    const kind_model &kind = kind_of(label.kind);
+    progress(converting_text("TXT", file_kind(calc, kind.letter)));
     encode_stream stream;
     const encode_result result = encode_input(input, head, settings, label, stream, "");
     write_output(result.file.data(), result.file.size());
     commit_output(input);
     progress(ENCODING_DONE);
-    progress(variable_size_text(calc, result.block_length));
+    progress(variable_size_text(calc, kind, result.block_length));
 }
 
 namespace {
@@ -149,8 +165,17 @@ std::string without_last_separators(std::string name)
     return name;
 }
 
+// True when the variable's kind may be stored tokenized, which only its
+// block's end tells.
+bool may_be_tokenized(const variable_entry &variable)
+{
+    return kind_of_entry(variable).stored_tokenized != nullptr;
+}
+
 // The variables that the run converts, in the order their blocks stand in
-// the file; ends the run where none or several would go to one file.
+// the file; ends the run where none or several would go to one file. The
+// skipped variables are warned of here, unless the file holds programs:
+// those chosen and stored tokenized are skipped too, once their blocks tell.
 std::vector<variable_entry> chosen_texts(const graph_link_header &header,
                                          const run_options &options, bool to_folder)
 {
@@ -158,7 +183,8 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
     std::vector<variable_entry> texts = text_variables(header);
     if (!header.group)
         return texts;
-    warn(skipped_warning(header.variables, settings));
+    if (std::none_of(header.variables.begin(), header.variables.end(), may_be_tokenized))
+        warn(skipped_warning(header.variables, {}, settings));
     if (texts.empty())
         fatal(NO_TEXT_ERROR);
 
@@ -196,13 +222,49 @@ void unpack_variable(input_stream &input, std::uint64_t &offset, const variable_
                      const conversion_settings &settings, calculator model)
 {
     const auto frame = single_file_header(variable, model);
-    decode_input(input, frame, variable.block_size, offset, settings, model_of(model),
+    decode_input(input, frame, variable.block_size, offset, settings, model_of(model), variable,
                  in_variable(variable, settings));
 }
 
+// The most bytes of a program's block that are read whole before its
+// output is made: any program's, whose data the size field bounds.
+constexpr std::uint64_t HELD_BLOCK_SIZE = 4 + 2 + 0xFFFF + 2;
+
+// A variable's text, decoded from its whole block in memory, with the
+// warnings of its checks; tokenized where it is a program the calculator
+// has run.
+struct held_text {
+    std::string text;
+    std::string warnings;
+    bool tokenized = false;
+};
+
+held_text decode_held(input_stream &input, std::uint64_t &offset, const variable_entry &variable,
+                      const conversion_settings &settings, calculator model)
+{
+    const auto frame = single_file_header(variable, model);
+    std::vector<std::uint8_t> file(frame.begin(), frame.end());
+    file.resize(frame.size() + variable.block_size);
+    const std::size_t got = read_input(input, std::span(file).subspan(frame.size()));
+    offset += got;
+    file.resize(frame.size() + got);
+    held_text held;
+    decode_stream stream;
+    try {
+        stream = start_decoding(settings);
+    } catch (const std::bad_alloc &) {
+        no_memory_to_store();
+    }
+    decode_whole(stream, file,
+                 [&](std::span<const char> text) { held.text.append(text.begin(), text.end()); });
+    held.tokenized = stream.tokenized;
+    held.warnings = decoding_warnings(stream, model_of(model), in_variable(variable, settings));
+    return held;
+}
+
 // The file a variable goes to below the output folder (its name and a
-// separator): FOLDER/NAME.txt, by the file-name rule, its folder made where
-// it is missing.
+// separator): FOLDER/NAME and its kind's suffix, by the file-name rule, its
+// folder made where it is missing.
 std::string member_file(const std::string &output_folder, const variable_entry &variable,
                         const conversion_settings &settings, std::vector<name_field> &folders_made)
 {
@@ -212,7 +274,8 @@ std::string member_file(const std::string &output_folder, const variable_entry &
         make_output_folder(folder);
         folders_made.push_back(variable.folder);
     }
-    return folder + "/" + file_name_of(variable.name, settings) + ".txt";
+    return folder + "/" + file_name_of(variable.name, settings) +
+           std::string(kind_of_entry(variable).suffix);
 }
 
 }  // namespace
@@ -237,8 +300,9 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
 {
     const calculator_model &calc = model_of(header.model);
     const conversion_settings &settings = options.settings;
-    const std::string_view kind = header.group ? calc.group_kind : calc.file_kind;
-    progress(converting_text(kind, "TXT"));
+    const char letter =
+        header.group ? GROUP_LETTER : kind_of_entry(header.variables.front()).letter;
+    progress(converting_text(file_kind(calc, letter), "TXT"));
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
 
@@ -250,31 +314,53 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
         const std::string file = member_file(output_folder, texts.front(), settings, folders_made);
         create_output(file.c_str(), is_input_file(input, file.c_str()), false);
         std::uint64_t taken = 0;
-        decode_input(input, head, UINT64_MAX, taken, settings, calc, "");
+        decode_input(input, head, UINT64_MAX, taken, settings, calc, texts.front(), "");
         commit_output(input);
         progress(DECODING_DONE);
         return;
     }
     std::vector<std::uint8_t> scratch(STREAM_PART);
     std::uint64_t offset = head.size();
-    for (std::size_t i = 0; i < texts.size(); i++) {
-        const variable_entry &variable = texts[i];
+    std::vector<variable_entry> written, tokenized;
+    for (const variable_entry &variable : texts) {
         if (!skip_to(input, offset, variable.block_offset, scratch))
             fatal(past_the_end_error(variable, settings));
+        // A program's block is read before its output is made, for it may
+        // hold no text.
+        std::optional<held_text> held;
+        if (may_be_tokenized(variable) && variable.block_size <= HELD_BLOCK_SIZE) {
+            held = decode_held(input, offset, variable, settings, header.model);
+            if (held->tokenized && !to_folder)
+                fatal(tokenized_error(kind_of_entry(variable), variable, settings));
+            if (held->tokenized) {
+                tokenized.push_back(variable);
+                continue;
+            }
+        }
         if (!to_folder) {
             create_output(output_name, is_input_file(input, output_name), to_standard_output);
         } else {
             const std::string file = member_file(output_folder, variable, settings, folders_made);
             if (const int same = create_member_output(file.c_str()); same >= 0)
-                fatal(same_file_error(full_name(texts[static_cast<std::size_t>(same)], settings),
+                fatal(same_file_error(full_name(written[static_cast<std::size_t>(same)], settings),
                                       full_name(variable, settings), file));
         }
-        unpack_variable(input, offset, variable, settings, header.model);
+        written.push_back(variable);
+        if (held) {
+            write_output(held->text.data(), held->text.size());
+            warn(held->warnings);
+        } else {
+            unpack_variable(input, offset, variable, settings, header.model);
+        }
         close_output();
     }
+    if (std::any_of(header.variables.begin(), header.variables.end(), may_be_tokenized))
+        warn(skipped_warning(header.variables, tokenized, settings));
+    if (written.empty())
+        fatal(NO_TEXT_ERROR);
     skip_to(input, offset, UINT64_MAX, scratch);
     if (offset != header.file_length)
-        warn(invalid_file_warning(calc, BAD_FILE_LENGTH, ""));
+        warn(invalid_file_warning(calc, kind_of(variable_kind::text), BAD_FILE_LENGTH, ""));
     commit_output(input);
     progress(DECODING_DONE);
 }
@@ -286,12 +372,6 @@ struct packed_text {
     std::string path;
     variable_label label;
 };
-
-// A .txt file in any letter case, with a name before the extension.
-bool is_text_file_name(std::string_view name)
-{
-    return name.size() > 4 && ends_with_ignoring_case(name, ".txt");
-}
 
 // Why an entry of the folder to pack is left out.
 const char *why_left_out(entry_kind kind)
@@ -345,12 +425,14 @@ void add_entries(const std::string &folder, const name_field &calculator_folder,
             contents.subfolders.push_back(entry.name);
         } else if (entry.kind != entry_kind::file) {
             contents.left_out.emplace_back(path, why_left_out(entry.kind));
-        } else if (is_text_file_name(entry.name)) {
+        } else if (const kind_model *const kind = kind_of_file_name(entry.name)) {
             packed_text text;
             text.path = path;
             text.label.model = model;
+            text.label.kind = kind->id;
             text.label.folder = calculator_folder;
             text.label.name = name_of_file(packed_stem(entry.name), options.settings);
+            text.label.name_fixed = true;  // a file's name names its variable
             contents.texts.push_back(text);
         }
     }
@@ -423,7 +505,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
                  const char *output_name, bool to_standard_output)
 {
     const calculator_model &calc = model_of(model);
-    progress(converting_text("TXT", calc.group_kind));
+    progress(converting_text("TXT", file_kind(calc, GROUP_LETTER)));
     const std::vector<packed_text> texts = texts_of_folder(folder_name, options, model);
 
     // Every file is encoded once before the output is made, so that any
@@ -434,6 +516,7 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
         variable_entry variable;
         variable.folder = text.label.folder;
         variable.name = text.label.name;
+        variable.type = kind_of(text.label.kind).type;
         // The block in the group: zeros, data, checksum.
         variable.block_size = static_cast<std::uint32_t>(
             encode_file(text, options.settings, stream, true).file.size() - SINGLE_BLOCK_OFFSET);
@@ -456,5 +539,8 @@ void pack_folder(const char *folder_name, const run_options &options, calculator
     check_console();
     finish_output();
     progress(ENCODING_DONE);
-    progress(group_size_text(calc, texts.size(), packed.header.file_length));
+    const bool only_texts = std::all_of(texts.begin(), texts.end(), [](const packed_text &text) {
+        return text.label.kind == variable_kind::text;
+    });
+    progress(group_size_text(calc, texts.size(), only_texts, packed.header.file_length));
 }

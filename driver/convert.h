@@ -11,11 +11,12 @@
 #include "graphlink/layout.h"
 #include "session/options.h"
 
-// 92T-->TXT: the text is written as the file goes by, head (the bytes read
-// so far) first; the checks' warnings follow once the whole file is read.
-// The output is created.
+// 92T-->TXT: the text of the file's one variable is written as the file
+// goes by, head (the bytes read so far) first; the checks' warnings follow
+// once the whole file is read. A program the calculator has run ends the
+// run. The output is created.
 void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
-                     const calculator_model &model);
+                     const calculator_model &model, const variable_entry &variable);
 
 // TXT-->92T: reading stops where the text ends, at a zero byte, or as soon
 // as it is too long; the file is written whole once it is built. The output
@@ -31,17 +32,20 @@ bool names_folder(const char *name);
 // where it is missing.
 std::string file_in_folder(const char *folder, const std::string &file_name);
 
-// 92G-->TXT: every text variable of the file whose header, read whole
-// into head, is `header` goes to OUTPUT/FOLDER/NAME.txt when the output
-// names a folder; otherwise the one text variable, or the one /n and /f
-// select, goes to the output. Other variables are skipped with a warning.
+// 92G-->TXT: every variable of the file whose header, read whole into
+// head, is `header` and that has a text form goes to OUTPUT/FOLDER/NAME
+// and its kind's suffix (NAME.txt, NAME.prgm.txt, ...) when the output
+// names a folder; otherwise the one such variable, or the one /n and /f
+// select, goes to the output. Other variables, and programs the calculator
+// has run, are skipped with a warning.
 // A single-variable file goes whole to OUTPUT/FOLDER/NAME.txt. The outputs
 // are put in place together once all are written.
 void unpack_group(input_stream &input, byte_span head, const graph_link_header &header,
                   const run_options &options, const char *output_name, bool to_standard_output);
 
 // TXT-->92G: every .txt file of the folder (any letter case), in byte order
-// of their names, becomes a text variable of folder main (or /f's), and
+// of their names, becomes a variable of the kind its suffix names (a text
+// for a plain .txt) in folder main (or /f's), and
 // those of each subfolder variables of a calculator folder of its name,
 // each named by the file-name rule; what is neither is left out with a
 // warning. The group is written for the model. Any file that cannot be

@@ -76,7 +76,8 @@ variable_label label_for(const run_options &options, const char *input_name,
     const char *named = from_input ? input_name : output_name;
     if (!options.name && names_standard_stream(named))
         fatal(to_folder ? NAME_FROM_STANDARD_INPUT_ERROR : NAME_STANDARD_STREAMS_ERROR);
-    return label_of(options.model.value_or(calculator_for_name(output_name)), options, named);
+    return label_of(options.model.value_or(calculator_for_name(output_name)),
+                    options.kind.value_or(kind_for_name(output_name)), options, named);
 }
 
 }  // namespace
@@ -148,23 +149,21 @@ int run(int argc, char *argv[])
             fatal(file.error);
         if (file.header.group || names_folder(output_name)) {
             unpack_group(input, head, file.header, options, output_name, to_standard_output);
-            check_console();
-            return EXIT_SUCCESS;
+        } else {
+            create_output(output_name, output_is_input, to_standard_output);
+            convert_to_text(input, head, options.settings, model_of(*model),
+                            file.header.variables.front());
         }
-    }
-    if (model) {
-        create_output(output_name, output_is_input, to_standard_output);
-        convert_to_text(input, head, options.settings, model_of(*model));
     } else {
         // Into a folder, the variable's file by the file-name rule, with
         // its model's extension.
         const bool to_folder = !to_standard_output && names_folder(output_name);
         const variable_label label = label_for(options, input_name, output_name, to_folder);
         const std::string output =
-            to_folder
-                ? file_in_folder(output_name, file_name_of(label.name, options.settings) +
-                                                  std::string(model_of(label.model).extension))
-                : output_name;
+            to_folder ? file_in_folder(output_name, file_name_of(label.name, options.settings) +
+                                                        extension_of(model_of(label.model),
+                                                                     kind_of(label.kind).letter))
+                      : output_name;
         create_output(output.c_str(),
                       to_folder ? is_input_file(input, output.c_str()) : output_is_input,
                       to_standard_output);

@@ -250,6 +250,21 @@ std::size_t safe_decode_stop(byte_span window, std::int64_t line_length)
                                  static_cast<std::size_t>(line_length), is_blank);
 }
 
+// A program's, function's or string's text: each byte's text, and CR LF for
+// each 0x0D.
+std::size_t decode_bare_lines(byte_span text, const text_table *table, char *out)
+{
+    char *written = out;
+    std::int64_t column = 1;
+    for (const std::uint8_t byte : text) {
+        if (byte == LINE_END)
+            put_line_break(written, column);
+        else
+            put_text(byte, table, written, column);
+    }
+    return static_cast<std::size_t>(written - out);
+}
+
 // Decodes the window as far as is safe (all of it once the text has ended)
 // and moves what is left to its front. When that is more than a part, a
 // run of blanks longer than a line fills it: such a run is dropped with a
@@ -299,8 +314,9 @@ std::span<std::uint8_t> decode_buffer(decode_stream &stream)
     return {stream.window.get() + stream.window_size, STREAM_PART};
 }
 
-// The text runs from 0x5B to the first zero byte; what follows it only goes
-// through the checks.
+// The text runs from the kind's offset (0x5B for a text) to the first zero
+// byte, or for the other kinds to the data's end where that comes first;
+// what follows it only goes through the checks.
 std::span<const char> decode_part(decode_stream &stream, byte_span part)
 {
     const std::span<std::uint8_t> buffer = decode_buffer(stream);
@@ -308,21 +324,48 @@ std::span<const char> decode_part(decode_stream &stream, byte_span part)
         std::memmove(buffer.data(), part.data(), part.size());
     const std::uint64_t offset = stream.check.length;
     check_part(stream.check, part);
-    if (offset <= FIRST_MARK_OFFSET && offset + part.size() > FIRST_MARK_OFFSET)
+    const std::uint64_t end_of_part = offset + part.size();
+    if (offset <= ENTRIES_OFFSET + ENTRY_TYPE_AT && end_of_part > ENTRIES_OFFSET + ENTRY_TYPE_AT)
+        stream.kind = &kind_of_file(stream.check);
+    const kind_model &kind = *stream.kind;
+    if (kind.marked_lines && offset <= FIRST_MARK_OFFSET && end_of_part > FIRST_MARK_OFFSET)
         stream.first_mark = buffer[FIRST_MARK_OFFSET - offset];
-    if (!stream.text_ended && offset + part.size() > TEXT_OFFSET) {
-        const std::size_t skip = offset < TEXT_OFFSET ? TEXT_OFFSET - offset : 0;
-        const std::size_t end = find_text_end(buffer.subspan(skip, part.size() - skip));
-        stream.text_ended = skip + end < part.size();
+    const std::size_t text_start = text_offset(kind);
+    if (!stream.text_ended && end_of_part > text_start) {
+        const std::size_t skip = offset < text_start ? text_start - offset : 0;
+        std::size_t take = part.size() - skip;
+        if (!kind.marked_lines) {
+            const std::uint64_t data_end = DATA_OFFSET + stored_data_size(stream.check);
+            take = offset + skip < data_end
+                       ? std::min<std::uint64_t>(take, data_end - offset - skip)
+                       : 0;
+        }
+        const std::size_t end = find_text_end(buffer.subspan(skip, take));
+        stream.text_ended = end < part.size() - skip;
         if (skip > 0)
             std::memmove(buffer.data(), buffer.data() + skip, end);
         stream.window_size += end;
     }
+    if (!kind.marked_lines)
+        return {};
     return decode_window(stream);
 }
 
 std::span<const char> finish_decoding(decode_stream &stream)
 {
     stream.text_ended = true;
-    return decode_window(stream);
+    const kind_model &kind = *stream.kind;
+    if (kind.marked_lines)
+        return decode_window(stream);
+    const std::size_t data_size =
+        stream.check.length >= DATA_OFFSET ? stored_data_size(stream.check) : 0;
+    stream.tokenized =
+        kind.stored_tokenized != nullptr && kind.stored_tokenized(stream.check.tail, data_size);
+    if (stream.tokenized)
+        return {};
+    const std::size_t written =
+        decode_bare_lines({stream.window.get(), stream.window_size},
+                          text_table_of(stream.settings.mapping), stream.out.get());
+    stream.window_size = 0;
+    return {stream.out.get(), written};
 }

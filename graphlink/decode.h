@@ -1,4 +1,4 @@
-// Variable to text: a Graph Link text variable written out as DOS text.
+// Variable to text: a Graph Link variable's text written out as DOS text.
 #pragma once
 
 #include <array>
@@ -29,10 +29,18 @@ struct decode_walk {
 // A Graph Link file decoded as it goes by, in parts: the checks see every
 // byte, and the text goes through a window that holds what the next steps
 // look ahead at, so that memory stays the same whatever the file's size.
+//
+// The file's entry tells its kind. A text's lines are wrapped and marked
+// as the settings say; the other kinds' are never wrapped and have no
+// marks, and their text, which their data bounds, is held until the file
+// has ended: a program the calculator has run (stored tokenized) then
+// gives no text at all.
 struct decode_stream {
     conversion_settings settings;
     std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
     file_check check;
+    const kind_model *kind = &KINDS[0];
+    bool tokenized = false;   // the variable holds no text form
     bool text_ended = false;  // the text's zero byte has gone by
     // The first line's mark, from 0x5A, until it is written.
     std::optional<std::uint8_t> first_mark;
@@ -52,6 +60,7 @@ std::span<std::uint8_t> decode_buffer(decode_stream &stream);
 // the DOS text that is ready, which stays valid until the next call.
 std::span<const char> decode_part(decode_stream &stream, byte_span part);
 
-// Once the file has ended: the rest of the DOS text. check_reasons of the
-// stream's check then tells which checks the file failed.
+// Once the file has ended: the rest of the DOS text, none where the stream
+// then says tokenized. check_reasons of the stream's check then tells which
+// checks the file failed.
 std::span<const char> finish_decoding(decode_stream &stream);

@@ -41,8 +41,13 @@ constexpr std::int64_t tab_width = 8;
 // text may run past the largest legal size by what one step of the walk can
 // add before the walk notices (a line written ahead of its wrap decision, a
 // tab, a line end), so the walk can stop at the first step that passes it.
-constexpr std::size_t FILE_CAPACITY =
-    variable_file_length(MAX_TEXT_SIZE + 2 * MAX_LINE_LENGTH + 64);
+// The other kinds' texts are written with a mark behind each line end that
+// goes once the text has ended, so their walk may write twice as much.
+constexpr std::size_t WALK_SLACK = 2 * MAX_LINE_LENGTH + 64;
+constexpr std::size_t text_limit_of(const kind_model &kind)
+{
+    return kind.marked_lines ? MAX_TEXT_SIZE : 2 * max_text_size(kind);
+}
 
 // The window holds what is left of the last part, the UTF-8 bytes that
 // wait for the next one, and the next part.
@@ -317,15 +322,14 @@ void encode_window(encode_stream &stream, bool text_ended)
     const byte_span text(window, text_size);
     const std::size_t stop = text_ended ? text.size() : safe_encode_stop(text, stream.line_length);
     std::uint8_t *const text_start = stream.file.get() + TEXT_OFFSET;
+    const std::uint8_t *const limit = text_start + stream.text_limit;
     std::uint8_t *out = text_start + stream.text_size;
     // On copies, which the stores of the text cannot alias.
     encode_walk walk = stream.walk;
     if (const byte_table *const table = calc_table_of(stream.settings.mapping))
-        encode_to<true>(text, table, stream.line_length, marks, walk, stop, out,
-                        text_start + MAX_TEXT_SIZE);
+        encode_to<true>(text, table, stream.line_length, marks, walk, stop, out, limit);
     else
-        encode_to<false>(text, nullptr, stream.line_length, marks, walk, stop, out,
-                         text_start + MAX_TEXT_SIZE);
+        encode_to<false>(text, nullptr, stream.line_length, marks, walk, stop, out, limit);
     stream.walk = walk;
     if (marks != nullptr) {
         marks->marks.erase(marks->marks.begin(),
@@ -333,7 +337,7 @@ void encode_window(encode_stream &stream, bool text_ended)
         marks->next = 0;
     }
     stream.text_size = static_cast<std::size_t>(out - text_start);
-    stream.too_long = stream.text_size > MAX_TEXT_SIZE;
+    stream.too_long = stream.text_size > stream.text_limit;
 
     // The UTF-8 bytes behind the text, not yet converted, move along.
     const std::size_t left =
@@ -412,15 +416,36 @@ void take_utf8(encode_stream &stream, std::size_t size, bool final)
         stream.zero_byte = *stream.utf8.zero_byte + stream.line_marks.stripped;
 }
 
+// The calculator text that the walk wrote, with the mark behind each line
+// end taken out: the lines of a kind that has no marks.
+std::vector<std::uint8_t> bare_lines(const encode_stream &stream)
+{
+    const std::uint8_t *const text = stream.file.get() + TEXT_OFFSET;
+    std::vector<std::uint8_t> lines;
+    lines.reserve(stream.text_size);
+    for (std::size_t at = 0; at < stream.text_size; at++) {
+        lines.push_back(text[at]);
+        at += text[at] == CALC_LINE_END;
+    }
+    return lines;
+}
+
 }  // namespace
 
-encode_stream start_encoding(const conversion_settings &settings)
+encode_stream start_encoding(const conversion_settings &settings, variable_kind kind)
 {
     encode_stream stream;
     stream.settings = settings;
+    stream.kind = &kind_of(kind);
+    if (!stream.kind->marked_lines) {
+        stream.settings.line_length = 0;
+        stream.settings.line_marks = false;
+    }
+    stream.text_limit = text_limit_of(*stream.kind);
     stream.line_length = resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     stream.window = new_buffer<std::uint8_t>(WINDOW_CAPACITY);
-    stream.file = new_buffer<std::uint8_t>(FILE_CAPACITY);
+    stream.file = new_buffer<std::uint8_t>(TEXT_OFFSET + stream.text_limit + WALK_SLACK +
+                                           stream.kind->frame_size + CHECKSUM_SIZE);
     return stream;
 }
 
@@ -572,10 +597,32 @@ encode_result finish_encoding(encode_stream &stream, const variable_label &label
     result.lone_cr = stream.walk.lone_cr;
     result.looks_like_utf8 = stream.settings.mapping != text_mapping::utf8 &&
                              (stream.utf8_mark || looks_like_utf8(stream.sniff));
-    result.block_length = stream.text_size + BLOCK_OVERHEAD;
-    const std::size_t file_length = variable_file_length(stream.text_size);
-    frame_variable_file({stream.file.get(), file_length}, stream.text_size, label,
-                        converted_comment(now), stream.line_marks.first.value_or(PLAIN_LINE));
+    result.label = label;
+    result.label.kind = stream.kind->id;
+    const kind_model &kind = *stream.kind;
+    frame_facts facts;
+    facts.first_mark = stream.line_marks.first.value_or(PLAIN_LINE);
+    std::size_t text_size = stream.text_size;
+    if (!kind.marked_lines) {
+        const shaped_text shaped = kind.shape(bare_lines(stream));
+        if (shaped.other_kind) {
+            result.other_kind = true;
+            return result;
+        }
+        if (shaped.text.size() > max_text_size(kind)) {
+            result.too_long = true;
+            return result;
+        }
+        if (shaped.name && !label.name_fixed)
+            result.label.name = *shaped.name;
+        facts = shaped.facts;
+        text_size = shaped.text.size();
+        std::copy(shaped.text.begin(), shaped.text.end(), stream.file.get() + text_offset(kind));
+    }
+    result.block_length = block_length(text_size, kind);
+    const std::size_t file_length = variable_file_length(text_size, kind);
+    frame_variable_file({stream.file.get(), file_length}, text_size, result.label,
+                        converted_comment(now), facts);
     result.file = {stream.file.get(), file_length};
     return result;
 }

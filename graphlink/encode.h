@@ -1,4 +1,5 @@
-// Text to variable: a DOS text file turned into a Graph Link text variable.
+// Text to variable: a DOS text file turned into a Graph Link variable of
+// one of the kinds that have a text form.
 #pragma once
 
 #include <array>
@@ -45,8 +46,13 @@ struct line_mark_queue {
     int order_mark_seen = 0;            // bytes of a UTF-8 byte-order mark at the start
 };
 
+// A text becomes a text variable as its lines come, wrapped and marked as
+// the settings say; it becomes any other kind once it has ended, with bare
+// line ends and no wrap, shaped by its kind's habits.
 struct encode_stream {
     conversion_settings settings;
+    const kind_model *kind = &KINDS[0];
+    std::size_t text_limit = 0;    // the calculator bytes beyond which the text is too long
     std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
     line_mark_queue line_marks;
     std::uint64_t taken = 0;                 // input bytes taken so far
@@ -56,7 +62,7 @@ struct encode_stream {
     std::size_t window_size = 0;
     encode_walk walk;  // in the window
     std::unique_ptr<std::uint8_t[]> file;
-    std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET
+    std::size_t text_size = 0;  // calculator bytes written at TEXT_OFFSET, marks included
     utf8_reader utf8;           // for a UTF-8 text
     utf8_sniff sniff;           // for a text taken as it is, or with /c
     bool utf8_mark = false;     // such a text begins with the UTF-8 byte-order mark
@@ -86,6 +92,8 @@ struct encode_result {
     std::uint64_t unmarked_lines = 0;        // with /l, lines that began with no mark
     std::uint64_t lone_cr = 0;               // CR bytes dropped that no LF followed
     bool looks_like_utf8 = false;            // a text taken as it is or with /c, that /u would read
+    variable_label label;                    // the variable's, a program's header's name included
+    bool other_kind = false;                 // the text is the other kind's: then there is no file
 };
 
 // The 40-character comment that dates the file.
@@ -95,8 +103,10 @@ std::string converted_comment(const local_time &now);
 // variable yet.
 graph_link_header start_group(calculator model, const local_time &now);
 
-// A stream at the text's first byte. Throws std::bad_alloc.
-encode_stream start_encoding(const conversion_settings &settings);
+// A stream at the text's first byte, for a variable of the kind. Throws
+// std::bad_alloc.
+encode_stream start_encoding(const conversion_settings &settings,
+                             variable_kind kind = variable_kind::text);
 
 // Where the next part is best read: a part handed over there is not copied.
 std::span<std::uint8_t> encode_buffer(encode_stream &stream);
@@ -109,7 +119,7 @@ std::span<std::uint8_t> encode_buffer(encode_stream &stream);
 bool encode_part(encode_stream &stream, byte_span part);
 
 // Once the input has ended (or encode_part said so): the whole Graph Link
-// file for the labelled variable, which lives in the stream's buffer, or
-// too_long.
+// file for the labelled variable of the stream's kind, which lives in the
+// stream's buffer, or too_long, or other_kind.
 encode_result finish_encoding(encode_stream &stream, const variable_label &label,
                               const local_time &now);

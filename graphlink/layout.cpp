@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,6 +45,31 @@ void write_le32(std::uint8_t *out, std::uint32_t value)
 const calculator_model &model_of(calculator c)
 {
     return CALCULATORS[static_cast<std::size_t>(c)];
+}
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+}  // namespace
+
+std::string file_kind(const calculator_model &model, char letter)
+{
+    std::string kind(model.code);
+    kind += static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+    return kind;
+}
+
+std::string extension_of(const calculator_model &model, char letter)
+{
+    std::string extension = ".";
+    for (const char c : model.code)
+        extension += lower(c);
+    extension += letter;
+    return extension;
 }
 
 std::optional<calculator> graph_link_calculator(byte_span data)
@@ -133,13 +159,18 @@ std::uint16_t text_checksum(byte_span bytes)
 
 namespace {
 
-// The variable's size S, from the big-endian field at 0x56.
-std::size_t stored_size(const file_check &check)
+}  // namespace
+
+std::size_t stored_data_size(const file_check &check)
 {
-    return read_be16(&check.head[BLOCK_OFFSET]);
+    return read_be16(&check.head[BLOCK_OFFSET]);  // 0x56
 }
 
-}  // namespace
+const kind_model &kind_of_file(const file_check &check)
+{
+    const kind_model *const kind = kind_of_type(check.head[ENTRIES_OFFSET + ENTRY_TYPE_AT]);
+    return kind != nullptr ? *kind : KINDS[0];
+}
 
 // The block runs from 0x56 for S + 2 bytes; its first two bytes are the size
 // field, so the block's end is known before any byte behind the head arrives.
@@ -157,16 +188,17 @@ void check_part(file_check &check, byte_span part)
     check.length = end;
     // Until the size field is whole, the block's bytes are the field's own.
     const bool size_known = end >= CHECKED_HEAD;
-    const std::uint64_t size = size_known ? stored_size(check) : 0;
-    const std::uint64_t block_end = size_known ? BLOCK_OFFSET + size + 2 : CHECKED_HEAD;
+    const std::uint64_t size = size_known ? stored_data_size(check) : 0;
+    const std::uint64_t block_end = size_known ? DATA_OFFSET + size : CHECKED_HEAD;
     check.block_sum = static_cast<std::uint16_t>(check.block_sum +
                                                  text_checksum(overlap(BLOCK_OFFSET, block_end)));
-    for (std::size_t i = 0; size_known && i < 2; i++) {
-        const std::uint64_t at = BLOCK_OFFSET + size + i;
+    // The tail ends at the data's end; bytes of it before 0x58 are the head's.
+    for (std::size_t i = 0; size_known && i < FRAME_TAIL_SIZE; i++) {
+        const std::uint64_t at = block_end - FRAME_TAIL_SIZE + i;
         if (at < CHECKED_HEAD)
-            check.tag[i] = check.head[at];
-        else if (const byte_span tag = overlap(at, at + 1); !tag.empty())
-            check.tag[i] = tag[0];
+            check.tail[i] = check.head[at];
+        else if (const byte_span byte = overlap(at, at + 1); !byte.empty())
+            check.tail[i] = byte[0];
     }
     if (part.size() >= 2) {
         check.last = {part[part.size() - 2], part[part.size() - 1]};
@@ -185,14 +217,15 @@ std::vector<std::string_view> check_reasons(const file_check &check)
     if (length < FILE_LENGTH_OFFSET + 4 || read_le32(&check.head[FILE_LENGTH_OFFSET]) != length)
         reasons.push_back(BAD_FILE_LENGTH);
 
-    // 0x56: the variable size S, high byte first; the block ends 00 E0.
-    const bool size_readable = length >= BLOCK_OFFSET + 2;
-    const std::size_t size = size_readable ? stored_size(check) : 0;
-    if (!size_readable || BLOCK_OFFSET + 1 + size >= length || check.tag != TEXT_TAG)
-        reasons.push_back("variable type is not `TEXT'");
+    // 0x56: the variable size S, high byte first; the data ends as its kind's does.
+    const bool size_readable = length >= DATA_OFFSET;
+    const std::size_t size = size_readable ? stored_data_size(check) : 0;
+    const kind_model &kind = kind_of_file(check);
+    if (!size_readable || DATA_OFFSET + size > length || !kind.frame_holds(check.tail, size))
+        reasons.push_back(kind.frame_reason);
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
-    if (!size_readable || BLOCK_OFFSET + size + 2 > length ||
+    if (!size_readable || DATA_OFFSET + size > length ||
         check.block_sum != read_le16(check.last.data()))
         reasons.push_back("bad checksum");
 
@@ -288,9 +321,10 @@ std::array<std::uint8_t, SINGLE_BLOCK_OFFSET> single_file_header(const variable_
 
 void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
                          const variable_label &label, std::string_view comment,
-                         std::uint8_t first_mark)
+                         const frame_facts &facts)
 {
-    const std::size_t length = variable_file_length(text_size);
+    const kind_model &kind = kind_of(label.kind);
+    const std::size_t length = variable_file_length(text_size, kind);
     std::uint8_t *const f = file.data();
     graph_link_header header;
     header.model = label.model;
@@ -299,17 +333,15 @@ void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
     header.file_length = static_cast<std::uint32_t>(length);
     variable_entry variable;
     variable.name = label.name;
+    variable.type = kind.type;
     variable.block_offset = SINGLE_BLOCK_OFFSET;
     header.variables.push_back(variable);
     write_header(header, file);                               // 0x00 to 0x52
     std::fill(f + SINGLE_BLOCK_OFFSET, f + BLOCK_OFFSET, 0);  // 0x52
 
     std::uint8_t *const block = f + BLOCK_OFFSET;  // 0x56
-    write_be16(block, static_cast<std::uint16_t>(text_size + 5));
-    block[2] = 0x00;
-    block[3] = 0x01;
-    block[4] = first_mark;
-    std::copy(TEXT_TAG.begin(), TEXT_TAG.end(), f + TEXT_OFFSET + text_size);
-    const std::size_t block_length = text_size + BLOCK_OVERHEAD;
-    write_le16(block + block_length, text_checksum({block, block_length}));
+    write_be16(block, static_cast<std::uint16_t>(text_size + kind.frame_size));
+    kind.write_frame(f + DATA_OFFSET, text_size, facts);  // 0x58
+    const std::size_t length_of_block = block_length(text_size, kind);
+    write_le16(block + length_of_block, text_checksum({block, length_of_block}));
 }

@@ -15,18 +15,19 @@
 //   0x3C+16·N    4  file length
 //   +4           2  A5 5A
 //   then            one block per variable, in entry order: 4 zeros, the
-//                   variable's data, a checksum of the data (2)
+//                   variable's size field and data (kinds.h), a checksum
+//                   of both (2)
 //
-// A file of one text variable, N = 1:
+// A file of one variable, N = 1, here a text:
 //   0x3C         4  the block's offset, 0x52
 //   0x40         8  variable name
-//   0x48         1  type 0x0B (text); 0x49 the attribute, then 00 00
+//   0x48         1  type, 0x0B for a text; 0x49 the attribute, then 00 00
 //   0x4C         4  file length
 //   0x50         2  A5 5A
 //   0x52         4  zeros
 //   0x56         L  variable block, for a text of n bytes (L = n + 7):
 //   0x56       2    size S = n + 5, high byte first
-//   0x58       2    00 01
+//   0x58       2    00 01, the editor's cursor
 //   0x5A       1    attribute of the first line, 0x20
 //   0x5B       n    the text
 //   0x5B+n     2    00 E0, the text type tag
@@ -38,9 +39,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "kinds.h"
 #include "settings.h"
 
 inline constexpr std::size_t SIGNATURE_OFFSET = 0x00;
@@ -49,6 +52,7 @@ inline constexpr std::size_t COMMENT_OFFSET = 0x12;
 inline constexpr std::size_t VARIABLE_COUNT_OFFSET = 0x3A;
 inline constexpr std::size_t FILE_LENGTH_OFFSET = 0x4C;
 inline constexpr std::size_t BLOCK_OFFSET = 0x56;
+inline constexpr std::size_t DATA_OFFSET = 0x58;
 inline constexpr std::size_t FIRST_MARK_OFFSET = 0x5A;
 inline constexpr std::size_t TEXT_OFFSET = 0x5B;
 
@@ -60,16 +64,12 @@ inline constexpr std::size_t SINGLE_BLOCK_OFFSET = 0x52;
 inline constexpr std::size_t COMMENT_SIZE = 40;
 inline constexpr std::size_t VARIABLE_NAME_SIZE = 8;
 
-// The types of entries.
-inline constexpr std::uint8_t TEXT_TYPE = 0x0B;
+// The type of a folder's entry; the variables' are in KINDS.
 inline constexpr std::uint8_t FOLDER_TYPE = 0x1F;
-// Block bytes around the text: size, 00 01, attribute, and the closing 00 E0.
-inline constexpr std::size_t BLOCK_OVERHEAD = 7;
+inline constexpr std::size_t SIZE_FIELD_SIZE = 2;
 inline constexpr std::size_t CHECKSUM_SIZE = 2;
-// The two bytes that close a text variable's block: 00, then the type tag.
-inline constexpr std::array<std::uint8_t, 2> TEXT_TAG = {0x00, 0xE0};
-// The size field S = n + 5 has 16 bits.
-inline constexpr std::size_t MAX_TEXT_SIZE = 0xFFFF - 5;
+// The longest text of a text variable.
+inline constexpr std::size_t MAX_TEXT_SIZE = max_text_size(KINDS[0]);
 
 // The line marks: the byte that begins each line of a text variable, at
 // 0x5A for the first line and behind each line end 0x0D. With /l the text
@@ -108,12 +108,11 @@ inline constexpr signature_bytes GRAPH_LINK_SIGNATURE = make_signature("**TI92**
 // (and its name in the enumeration).
 struct calculator_model {
     calculator id;
-    std::string_view name;              // in messages: "TI-89"
-    std::string_view models;            // the calculators it stands for: "TI-89 / Titanium"
-    std::string_view file_kind;         // in messages: "89T"
-    std::string_view group_kind;        // in messages: "89G"
-    std::string_view extension;         // of its variable files: ".89t"
-    std::string_view group_extension;   // of its group files: ".89g"
+    std::string_view name;    // in messages: "TI-89"
+    std::string_view models;  // the calculators it stands for: "TI-89 / Titanium"
+    // Its files' code, which a letter for the kind of file follows: in
+    // messages "89T", as an extension ".89t" (file_kind, extension_of).
+    std::string_view code;
     std::string_view option;            // /m's value: "89"
     signature_bytes signature;          // read at 0x00: the file is this model's
     signature_bytes written_signature;  // written at 0x00 for it
@@ -122,14 +121,13 @@ struct calculator_model {
 // A Voyage 200 file is written as link programs write it, with the TI-92
 // Plus signature, so that every link program takes it.
 inline constexpr std::array<calculator_model, 4> CALCULATORS = {{
-    {calculator::ti92, "TI-92", "TI-92", "92T", "92G", ".92t", ".92g", "92", GRAPH_LINK_SIGNATURE,
-     GRAPH_LINK_SIGNATURE},
-    {calculator::ti89, "TI-89", "TI-89 / Titanium", "89T", "89G", ".89t", ".89g", "89",
-     make_signature("**TI89**"), make_signature("**TI89**")},
-    {calculator::ti92_plus, "TI-92 Plus", "TI-92 Plus", "9XT", "9XG", ".9xt", ".9xg", "92p",
-     make_signature("**TI92P*"), make_signature("**TI92P*")},
-    {calculator::voyage_200, "Voyage 200", "Voyage 200", "V2T", "V2G", ".v2t", ".v2g", "v200",
-     make_signature("**V200**"), make_signature("**TI92P*")},
+    {calculator::ti92, "TI-92", "TI-92", "92", "92", GRAPH_LINK_SIGNATURE, GRAPH_LINK_SIGNATURE},
+    {calculator::ti89, "TI-89", "TI-89 / Titanium", "89", "89", make_signature("**TI89**"),
+     make_signature("**TI89**")},
+    {calculator::ti92_plus, "TI-92 Plus", "TI-92 Plus", "9X", "92p", make_signature("**TI92P*"),
+     make_signature("**TI92P*")},
+    {calculator::voyage_200, "Voyage 200", "Voyage 200", "V2", "v200", make_signature("**V200**"),
+     make_signature("**TI92P*")},
 }};
 
 // Each row stands at its model's place in the enumeration.
@@ -144,6 +142,14 @@ static_assert(rows_in_order(), "CALCULATORS holds every model, in the enumeratio
 
 const calculator_model &model_of(calculator c);
 
+// The letter of a group file, as a kind's letter is of a variable's file.
+inline constexpr char GROUP_LETTER = 'g';
+
+// A kind of file of the model as messages name it ("89T", "89G"), and its
+// extension (".89t", ".89g"), for the kind's letter or GROUP_LETTER.
+std::string file_kind(const calculator_model &model, char letter);
+std::string extension_of(const calculator_model &model, char letter);
+
 // The calculator whose signature the data begins with.
 std::optional<calculator> graph_link_calculator(byte_span data);
 
@@ -155,12 +161,12 @@ inline constexpr name_field MAIN_FOLDER = {'m', 'a', 'i', 'n', 0, 0, 0, 0};
 
 // A variable of the file, as its entry and its folder's entry tell.
 struct variable_entry {
-    name_field folder{};             // a single file's: the header's at 0x0A
-    name_field name{};               // entry +4
-    std::uint8_t type = TEXT_TYPE;   // entry +12
-    std::uint8_t attribute = 0;      // entry +13: 0 none, 1 locked, 2 or 3 archived
-    std::uint32_t block_offset = 0;  // entry +0: where its block begins
-    std::uint32_t block_size = 0;    // the block's bytes, zeros and checksum included
+    name_field folder{};                // a single file's: the header's at 0x0A
+    name_field name{};                  // entry +4
+    std::uint8_t type = KINDS[0].type;  // entry +12
+    std::uint8_t attribute = 0;         // entry +13: 0 none, 1 locked, 2 or 3 archived
+    std::uint32_t block_offset = 0;     // entry +0: where its block begins
+    std::uint32_t block_size = 0;       // the block's bytes, zeros and checksum included
 };
 
 // The header of a Graph Link file as a value. A file of one variable holds
@@ -226,15 +232,22 @@ std::uint16_t text_checksum(byte_span bytes);
 
 // The reader's three checks, made while the file goes by in parts: it keeps
 // the first bytes up to the variable's size field, the sum of the block's
-// bytes, the two bytes of the type tag and the file's last two bytes.
-inline constexpr std::size_t CHECKED_HEAD = BLOCK_OFFSET + 2;
+// bytes, the last bytes of its data and the file's last two bytes.
+inline constexpr std::size_t CHECKED_HEAD = DATA_OFFSET;
 struct file_check {
     std::uint64_t length = 0;  // bytes seen so far
     std::array<std::uint8_t, CHECKED_HEAD> head{};
     std::uint16_t block_sum = 0;
-    std::array<std::uint8_t, 2> tag{};   // the bytes at 0x56 + S and 0x57 + S
+    frame_tail tail{};                   // the bytes up to 0x58 + S
     std::array<std::uint8_t, 2> last{};  // the last two bytes seen
 };
+
+// The kind of the file's variable, as its entry's type names it: a text
+// where it names none (or has not gone by yet).
+const kind_model &kind_of_file(const file_check &check);
+
+// The variable's size S, once the field has gone by.
+std::size_t stored_data_size(const file_check &check);
 
 // Takes the next part of the file into the checks.
 void check_part(file_check &check, byte_span part);
@@ -243,7 +256,8 @@ void check_part(file_check &check, byte_span part);
 inline constexpr std::string_view BAD_FILE_LENGTH = "bad filelength specification";
 
 // The reason of each check that fails, in order, once the whole file has
-// gone by; the caller warns and converts the file all the same.
+// gone by, the frame's check the file's kind's; the caller warns and
+// converts the file all the same.
 std::vector<std::string_view> check_reasons(const file_check &check);
 
 // The checks on a whole file held in memory.
@@ -252,22 +266,37 @@ std::vector<std::string_view> validate_variable_file(byte_span data);
 // Index of the first zero byte, which ends a text, or the size when there is none.
 std::size_t find_text_end(byte_span bytes);
 
-// The length of the file that holds a text of text_size bytes.
-constexpr std::size_t variable_file_length(std::size_t text_size)
+// The length of a block's size field and data, for a text of text_size bytes.
+constexpr std::size_t block_length(std::size_t text_size, const kind_model &kind)
 {
-    return BLOCK_OFFSET + text_size + BLOCK_OVERHEAD + CHECKSUM_SIZE;
+    return SIZE_FIELD_SIZE + text_size + kind.frame_size;
+}
+
+// The length of the file that holds a text of text_size bytes.
+constexpr std::size_t variable_file_length(std::size_t text_size, const kind_model &kind = KINDS[0])
+{
+    return BLOCK_OFFSET + block_length(text_size, kind) + CHECKSUM_SIZE;
+}
+
+// Where the text of a single-variable file of the kind begins.
+constexpr std::size_t text_offset(const kind_model &kind)
+{
+    return DATA_OFFSET + kind.text_at;
 }
 
 // What a new single-variable file says of its variable.
 struct variable_label {
     calculator model = calculator::ti92;
+    variable_kind kind = variable_kind::text;
     name_field folder = MAIN_FOLDER;
     name_field name{};
+    bool name_fixed = false;  // /n named it, which a program's header does not change
 };
 
 // Lays out the file around the calculator text of text_size bytes that
-// stands at TEXT_OFFSET in file: the header, the block's frame with the
-// first line's mark, and the checksum. file must hold variable_file_length(text_size) bytes.
+// stands at text_offset(kind) in file: the header, the block's size field,
+// the bytes of the kind's data around the text, and the checksum. file must
+// hold variable_file_length(text_size, kind) bytes.
 void frame_variable_file(std::span<std::uint8_t> file, std::size_t text_size,
                          const variable_label &label, std::string_view comment,
-                         std::uint8_t first_mark = PLAIN_LINE);
+                         const frame_facts &facts);

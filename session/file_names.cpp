@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphlink/names.h"
+#include "options.h"
 
 namespace {
 
@@ -66,12 +67,8 @@ std::string file_name_of(const name_field &name, const conversion_settings &sett
         return "%00";
     std::array<bool, VARIABLE_NAME_SIZE> escaped{};
     for (std::size_t i = 0; i < length; i++)
-        escaped[i] = !stands_for_itself(name[i], settings);
-    const bool dots_only = std::all_of(name.begin(), name.begin() + length,
-                                       [](std::uint8_t byte) { return byte == '.'; });
-    if (dots_only && length <= 2)
-        escaped.fill(true);
-    if (name[length - 1] == '.' || name[length - 1] == ' ')
+        escaped[i] = !stands_for_itself(name[i], settings) || name[i] == '.';
+    if (name[length - 1] == ' ')
         escaped[length - 1] = true;
 
     const auto spell = [&] {
@@ -135,8 +132,20 @@ name_field name_of_file(std::string_view file_name, const conversion_settings &s
     return field;
 }
 
+const kind_model *kind_of_file_name(std::string_view file_name)
+{
+    const kind_model *found = nullptr;
+    for (const kind_model &kind : KINDS)
+        if (file_name.size() > kind.suffix.size() &&
+            ends_with_ignoring_case(file_name, kind.suffix) &&
+            (found == nullptr || kind.suffix.size() > found->suffix.size()))
+            found = &kind;
+    return found;
+}
+
 std::string_view packed_stem(std::string_view file_name)
 {
-    const std::size_t dot = file_name.rfind('.');
-    return dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+    const kind_model *const kind = kind_of_file_name(file_name);
+    return kind == nullptr ? file_name
+                           : file_name.substr(0, file_name.size() - kind->suffix.size());
 }

@@ -11,10 +11,11 @@
 //   0x80 and up, without /u                           %XX
 //   0x80 and up, with /u                              the character in UTF-8
 //   a byte whose text does not map back to it (/c)    %XX
-//   an empty name, . and ..                           %00, %2E, %2E%2E
+//   an empty name                                    %00
+//   a dot, so that a file's suffix tells its kind    %2E
 //   a Windows device name (CON, PRN, AUX, NUL,        its first byte as %XX
 //   COM1-COM9, LPT1-LPT9, any case, any extension)
-//   a last byte that is a dot or a blank              %XX
+//   a last byte that is a blank                       %20
 //
 // Reading a file name back, %XX (two hex digits) is that byte and any other
 // % stays as it is.
@@ -35,6 +36,11 @@ std::string file_name_of(const name_field &name, const conversion_settings &sett
 // calculator characters (without /u never inside a UTF-8 character).
 name_field name_of_file(std::string_view file_name, const conversion_settings &settings);
 
-// The part of a packed file's name that names its variable: all but the
-// extension, from the last dot on.
+// The kind whose suffix a file name of a folder to pack ends in, in any
+// letter case, with a name before it: NAME.prgm.txt a program, NAME.txt a
+// text; null for any other file.
+const kind_model *kind_of_file_name(std::string_view file_name);
+
+// The part of a packed file's name that names its variable: all but its
+// kind's suffix.
 std::string_view packed_stem(std::string_view file_name);

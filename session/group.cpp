@@ -59,8 +59,12 @@ file_reading read_file_header(byte_span head, calculator model,
         std::fill_n(whole.begin() + VARIABLE_COUNT_OFFSET, 2, 0);
     reading.header = read_header(whole, model);
     if (!reading.header.group) {
-        if (reading.header.variables.front().type == FOLDER_TYPE)
+        const variable_entry &variable = reading.header.variables.front();
+        if (variable.type == FOLDER_TYPE)
             reading.error = NO_TEXT_ERROR;
+        else if (const std::string_view type = other_type_name(variable.type);
+                 !type.empty() && head.size() > ENTRIES_OFFSET + ENTRY_TYPE_AT)
+            reading.error = no_text_form_error(variable, type, settings);
         return reading;
     }
     reading.error = entries_error(reading.header, table_end, file_size, settings);
@@ -71,7 +75,7 @@ std::vector<variable_entry> text_variables(const graph_link_header &header)
 {
     std::vector<variable_entry> texts;
     for (const variable_entry &variable : header.variables)
-        if (variable.type == TEXT_TYPE || !header.group)
+        if (kind_of_type(variable.type) != nullptr || !header.group)
             texts.push_back(variable);
     return texts;
 }

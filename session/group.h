@@ -25,13 +25,14 @@ struct file_reading {
 // folder entry, a file whose entry count is not 1 and that ends inside its
 // table, and entries that point inside the table, past the file's end, or
 // into each other's blocks are refused. A file of one entry (or none) is
-// the single variable it holds, whatever its table says.
+// the single variable it holds, whatever its table says, and is refused
+// where its type is another of the family's, which has no text form.
 file_reading read_file_header(byte_span head, calculator model,
                               std::optional<std::uint64_t> file_size,
                               const conversion_settings &settings);
 
-// The variables that convert to text: a group's text variables, or a
-// single-variable file's one variable.
+// The variables that convert to text: a group's variables of the kinds
+// that have a text form, or a single-variable file's one variable.
 std::vector<variable_entry> text_variables(const graph_link_header &header);
 
 // A group's header, written for its variables (each with its block's

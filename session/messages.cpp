@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -68,7 +69,7 @@ std::string usage_text()
            "Its syntax is:\n"
            "\n"
            "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
-           "       [/fFOLDER] [/l] [/q]\n"
+           "       [/fFOLDER] [/tKIND] [/l] [/q]\n"
            "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
            "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
            "                  (auto detection); - reads standard input\n"
@@ -85,6 +86,10 @@ std::string usage_text()
            " (default: by extension)\n"
            "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
            "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
+           "  /tKIND        - kind of variable: " +
+           kind_options() +
+           "\n"
+           "                  (default: by extension)\n"
            "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
            "                  form feed)\n"
            "  /q            - quiet: only warnings and errors\n"
@@ -101,18 +106,20 @@ std::string converting_text(std::string_view from, std::string_view to)
     return "Converting: " + std::string(from) + " --> " + std::string(to) + " ...";
 }
 
-std::string variable_size_text(const calculator_model &model, std::uint64_t bytes)
+std::string variable_size_text(const calculator_model &model, const kind_model &kind,
+                               std::uint64_t bytes)
 {
-    return format("%.*s Text Variable is %llu bytes.\n", printed(model.name), model.name.data(),
-                  static_cast<unsigned long long>(bytes));
+    return format("%.*s %.*s is %llu bytes.\n", printed(model.name), model.name.data(),
+                  printed(kind.sized), kind.sized.data(), static_cast<unsigned long long>(bytes));
 }
 
-std::string group_size_text(const calculator_model &model, std::uint64_t variables,
+std::string group_size_text(const calculator_model &model, std::uint64_t variables, bool only_texts,
                             std::uint64_t bytes)
 {
-    return format("%llu %.*s Text Variables in a group of %llu bytes.\n",
+    return format("%llu %.*s %s in a group of %llu bytes.\n",
                   static_cast<unsigned long long>(variables), printed(model.name),
-                  model.name.data(), static_cast<unsigned long long>(bytes));
+                  model.name.data(), only_texts ? "Text Variables" : "Variables",
+                  static_cast<unsigned long long>(bytes));
 }
 
 std::string cannot_open_input_error(std::string_view name, const char *reason,
@@ -155,6 +162,12 @@ std::string invalid_argument_error(std::string_view argument, const char *reason
 const char *model_reason()
 {
     static const std::string reason = "model must be " + model_options();
+    return reason.c_str();
+}
+
+const char *kind_reason()
+{
+    static const std::string reason = "kind must be " + kind_options();
     return reason.c_str();
 }
 
@@ -233,17 +246,44 @@ std::string encoding_warnings(const encode_result &result, const variable_label 
     return text;
 }
 
-std::string too_long_error(const calculator_model &model, const std::string &where)
+std::string too_long_error(const calculator_model &model, const kind_model &kind,
+                           const std::string &where)
 {
-    return format("Text too long for a %.*s Text Variable (at most 65530 bytes)%s.",
-                  printed(model.name), model.name.data(), where.c_str());
+    return format("Text too long for a %.*s %.*s (at most %llu bytes)%s.", printed(model.name),
+                  model.name.data(), printed(kind.sized), kind.sized.data(),
+                  static_cast<unsigned long long>(max_text_size(kind)), where.c_str());
 }
 
-std::string invalid_file_warning(const calculator_model &model, std::string_view reason,
-                                 const std::string &where)
+std::string invalid_file_warning(const calculator_model &model, const kind_model &kind,
+                                 std::string_view reason, const std::string &where)
 {
-    return format("Warning: Invalid %.*s Graph Link Text File (%.*s%s)\n", printed(model.name),
-                  model.name.data(), printed(reason), reason.data(), where.c_str());
+    return format("Warning: Invalid %.*s Graph Link %.*s File (%.*s%s)\n", printed(model.name),
+                  model.name.data(), printed(kind.name), kind.name.data(), printed(reason),
+                  reason.data(), where.c_str());
+}
+
+std::string other_kind_error(const kind_model &kind, const std::string &where)
+{
+    const bool program = kind.id == variable_kind::program;
+    return format("The text is a %s (its header is followed by %s), not a %.*s%s.",
+                  program ? "function" : "program", program ? "Func" : "Prgm", printed(kind.option),
+                  kind.option.data(), where.c_str());
+}
+
+std::string no_text_form_error(const variable_entry &variable, std::string_view type,
+                               const conversion_settings &settings)
+{
+    return "The variable " + full_name(variable, settings) + " is a " + std::string(type) +
+           ", which has no text form.";
+}
+
+std::string tokenized_error(const kind_model &kind, const variable_entry &variable,
+                            const conversion_settings &settings)
+{
+    const std::string what(kind.option);
+    return "The " + what + " " + full_name(variable, settings) +
+           " has been run on the calculator and is stored tokenized; only " + what +
+           "s in text form can be read.";
 }
 
 std::string too_many_entries_error(std::uint64_t entries)
@@ -270,7 +310,7 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
 {
     std::string text;
     for (std::string_view reason : check_reasons(stream.check))
-        text += invalid_file_warning(model, reason, where);
+        text += invalid_file_warning(model, *stream.kind, reason, where);
     if (stream.walk.dropped_marks != 0)
         text +=
             "Warning: " + counted(stream.walk.dropped_marks, "line mark was", "line marks were") +
@@ -341,15 +381,20 @@ std::string put_in_place_error(const std::vector<std::string> &outputs, std::siz
 }
 
 std::string skipped_warning(const std::vector<variable_entry> &variables,
+                            const std::vector<variable_entry> &tokenized,
                             const conversion_settings &settings)
 {
     std::string others;
     for (const variable_entry &v : variables) {
-        if (v.type == TEXT_TYPE)
+        const bool was_tokenized =
+            std::any_of(tokenized.begin(), tokenized.end(), [&](const variable_entry &t) {
+                return t.block_offset == v.block_offset && t.name == v.name && t.folder == v.folder;
+            });
+        if (kind_of_type(v.type) != nullptr && !was_tokenized)
             continue;
         others += others.empty() ? "" : ", ";
         others += full_name(v, settings);
-        others += format(" (type 0x%02X)", v.type);
+        others += was_tokenized ? " (tokenized)" : format(" (type 0x%02X)", v.type);
     }
     return others.empty() ? ""
                           : "Warning: variables that are not text were skipped: " + others + "\n";

@@ -29,8 +29,10 @@ std::string converting_text(std::string_view from, std::string_view to);
 // before it, one to a variable does not.
 inline constexpr const char *DECODING_DONE = " done.\n";
 inline constexpr const char *ENCODING_DONE = "done.\n";
-std::string variable_size_text(const calculator_model &model, std::uint64_t bytes);
-std::string group_size_text(const calculator_model &model, std::uint64_t variables,
+std::string variable_size_text(const calculator_model &model, const kind_model &kind,
+                               std::uint64_t bytes);
+// A group's: "3 TI-89 Text Variables", or "Variables" where other kinds are among them.
+std::string group_size_text(const calculator_model &model, std::uint64_t variables, bool only_texts,
                             std::uint64_t bytes);
 
 // The errors of the files and the console, each the text that the command
@@ -50,6 +52,7 @@ std::string invalid_argument_error(std::string_view argument, const char *reason
 inline constexpr const char *UNKNOWN_OPTION_REASON = "unknown option";
 inline constexpr const char *LINE_LENGTH_REASON = "line length must be 1 to 1000";
 const char *model_reason();  // "model must be 92, 89, 92p or v200", from the models' table
+const char *kind_reason();   // "kind must be text, program, function or string", from KINDS
 inline constexpr const char *NAME_REASON = "name must be 1 to 8 calculator characters";
 inline constexpr const char *FOLDER_REASON = "folder must be 1 to 8 calculator characters";
 inline constexpr const char *NAME_FROM_FILES_REASON =
@@ -64,16 +67,30 @@ std::string shown(std::string_view text);
 std::string encoding_warnings(const encode_result &result, const variable_label &label,
                               const conversion_settings &settings, const std::string &where);
 
-// The error of a text too long for the model's variable.
-std::string too_long_error(const calculator_model &model, const std::string &where);
+// The error of a text too long for a variable of the model and kind.
+std::string too_long_error(const calculator_model &model, const kind_model &kind,
+                           const std::string &where);
 
 // The warnings of a variable read into text, once its file has ended.
 std::string decoding_warnings(const decode_stream &stream, const calculator_model &model,
                               const std::string &where);
 
-// The warning of a file that fails a check, for the reason.
-std::string invalid_file_warning(const calculator_model &model, std::string_view reason,
-                                 const std::string &where);
+// The warning of a file of the kind that fails a check, for the reason.
+std::string invalid_file_warning(const calculator_model &model, const kind_model &kind,
+                                 std::string_view reason, const std::string &where);
+
+// The error of a text whose header makes it a function where a program
+// is asked for, or the reverse.
+std::string other_kind_error(const kind_model &kind, const std::string &where);
+
+// The error of a single-variable file of a type that has no text form.
+std::string no_text_form_error(const variable_entry &variable, std::string_view type,
+                               const conversion_settings &settings);
+
+// The error of a program or function that the calculator has run, which
+// is stored tokenized.
+std::string tokenized_error(const kind_model &kind, const variable_entry &variable,
+                            const conversion_settings &settings);
 
 // A text read from standard input has no file name to name its variable.
 inline constexpr const char *NAME_STANDARD_STREAMS_ERROR =
@@ -150,6 +167,8 @@ std::string not_packed_warning(const std::vector<std::pair<std::string, std::str
 std::string put_in_place_error(const std::vector<std::string> &outputs, std::size_t failed,
                                const char *reason);
 
-// The warning for a group's variables that are not text, or empty.
+// The warning for a group's variables that have no text form, each with
+// its type, and those of them found stored tokenized, or empty.
 std::string skipped_warning(const std::vector<variable_entry> &variables,
+                            const std::vector<variable_entry> &tokenized,
                             const conversion_settings &settings);

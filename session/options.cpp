@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "graphlink/names.h"
 #include "messages.h"
@@ -83,6 +84,14 @@ const char *apply_option(std::string_view argument, run_options &options,
             }
         }
         return model_reason();
+    case 't':
+        for (const kind_model &kind : KINDS) {
+            if (rest == kind.option) {
+                options.kind = kind.id;
+                return nullptr;
+            }
+        }
+        return kind_reason();
     case 'n':
         name_text = argument;
         return nullptr;
@@ -146,10 +155,13 @@ const char *name_reason(std::string_view name, const conversion_settings &settin
     return folder ? FOLDER_REASON : NAME_REASON;
 }
 
-variable_label label_of(calculator model, const run_options &options, std::string_view named)
+variable_label label_of(calculator model, variable_kind kind, const run_options &options,
+                        std::string_view named)
 {
     variable_label label;
     label.model = model;
+    label.kind = kind;
+    label.name_fixed = options.name.has_value();
     label.folder = options.folder.value_or(MAIN_FOLDER);
     label.name =
         options.name ? *options.name : name_from_text(variable_stem(named), options.settings);
@@ -164,28 +176,61 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end)
                       [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string model_options()
+namespace {
+
+// The option values of a table's rows, as a list in words: "a, b or c".
+template <typename Rows> std::string values_in_words(const Rows &rows)
 {
     std::string list;
-    for (std::size_t i = 0; i < CALCULATORS.size(); i++) {
-        list += i == 0 ? "" : i + 1 == CALCULATORS.size() ? " or " : ", ";
-        list += CALCULATORS[i].option;
+    for (std::size_t i = 0; i < rows.size(); i++) {
+        list += i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ";
+        list += rows[i].option;
     }
     return list;
 }
 
-calculator calculator_for_name(std::string_view output_name)
+}  // namespace
+
+std::string model_options()
+{
+    return values_in_words(CALCULATORS);
+}
+
+std::string kind_options()
+{
+    return values_in_words(KINDS);
+}
+
+namespace {
+
+// The model and kind whose variable files an output name's extension names.
+std::optional<std::pair<calculator, variable_kind>> named_file(std::string_view output_name)
 {
     for (const calculator_model &model : CALCULATORS)
-        if (ends_with_ignoring_case(output_name, model.extension))
-            return model.id;
-    return calculator::ti92;
+        for (const kind_model &kind : KINDS)
+            if (ends_with_ignoring_case(output_name, extension_of(model, kind.letter)))
+                return std::pair(model.id, kind.id);
+    return std::nullopt;
+}
+
+}  // namespace
+
+calculator calculator_for_name(std::string_view output_name)
+{
+    const auto named = named_file(output_name);
+    return named ? named->first : calculator::ti92;
+}
+
+variable_kind kind_for_name(std::string_view output_name)
+{
+    const auto named = named_file(output_name);
+    return named ? named->second : variable_kind::text;
 }
 
 std::optional<calculator> group_calculator_for_name(std::string_view output_name)
 {
     for (const calculator_model &model : CALCULATORS)
-        if (ends_with_ignoring_case(output_name, model.group_extension))
+        if (ends_with_ignoring_case(output_name, extension_of(model, GROUP_LETTER)))
             return model.id;
     return std::nullopt;
 }

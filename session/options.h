@@ -20,6 +20,7 @@ struct invalid_argument {
 struct run_options {
     conversion_settings settings;
     std::optional<calculator> model;          // /m; otherwise the output name's extension
+    std::optional<variable_kind> kind;        // /t; otherwise the output name's extension
     std::optional<name_field> name;           // /n, in calculator bytes
     std::optional<name_field> folder;         // /f, in calculator bytes
     std::string_view name_argument;           // /n as typed, for a message that names it
@@ -28,8 +29,8 @@ struct run_options {
 };
 
 // The options that the arguments give (each /c, /u, /l, /q, /w, /wNNN,
-// /mMODEL, /nNAME or /fFOLDER, also with -; a later /w, /m, /n or /f
-// replaces an earlier one), and the first that is not sound, with its
+// /mMODEL, /nNAME, /fFOLDER or /tKIND, also with -; a later /w, /m, /n,
+// /f or /t replaces an earlier one), and the first that is not sound, with its
 // reason. /q holds wherever it stands. The options view the arguments,
 // which must outlive them.
 run_options parse_options(std::span<char *const> arguments);
@@ -42,9 +43,10 @@ bool is_option(std::string_view argument);
 // settings map text, is not 1 to 8 calculator characters; null when it is.
 const char *name_reason(std::string_view name, const conversion_settings &settings, bool folder);
 
-// The folder and name of a new variable of the model: /f's and /n's, else
-// the folder main and the stem of the file that names it.
-variable_label label_of(calculator model, const run_options &options, std::string_view named);
+// The folder and name of a new variable of the model and kind: /f's and
+// /n's, else the folder main and the stem of the file that names it.
+variable_label label_of(calculator model, variable_kind kind, const run_options &options,
+                        std::string_view named);
 
 // True when the text ends in `end`, letters in either case.
 bool ends_with_ignoring_case(std::string_view text, std::string_view end);
@@ -52,9 +54,16 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end);
 // The /m values of the models, as a list in words: "92, 89, 92p or v200".
 std::string model_options();
 
-// The calculator that an output file name's extension names, in any letter
-// case; the TI-92 for any other name.
+// The /t values of the kinds, as a list in words: "text, program, function or string".
+std::string kind_options();
+
+// The calculator that an output file name's extension names (that of any
+// kind's files), in any letter case; the TI-92 for any other name.
 calculator calculator_for_name(std::string_view output_name);
+
+// The kind that an output file name's extension names, in any letter case:
+// .89p a program; a text for any other name.
+variable_kind kind_for_name(std::string_view output_name);
 
 // The calculator whose group files an output name's extension names, in
 // any letter case.

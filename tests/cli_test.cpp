@@ -20,7 +20,7 @@ const std::string USAGE =
     "Its syntax is:\n"
     "\n"
     "VARLEX <input-file> <output-file> [/c] [/u] [/w[NNN]] [/mMODEL] [/nNAME]\n"
-    "       [/fFOLDER] [/l] [/q]\n"
+    "       [/fFOLDER] [/tKIND] [/l] [/q]\n"
     "  <input-file>  - ASCII text or Graph Link Text Var; conversion mode will be\n"
     "                  set to 92T-->TXT or TXT-->92T, depending on its contents\n"
     "                  (auto detection); - reads standard input\n"
@@ -35,6 +35,8 @@ const std::string USAGE =
     "  /mMODEL       - calculator model: 92, 89, 92p or v200 (default: by extension)\n"
     "  /nNAME        - variable name, 1 to 8 characters (default: the output's name)\n"
     "  /fFOLDER      - folder of the variable, 1 to 8 characters (default: main)\n"
+    "  /tKIND        - kind of variable: text, program, function or string\n"
+    "                  (default: by extension)\n"
     "  /l            - line marks: each line begins with its mark (blank, C, P or\n"
     "                  form feed)\n"
     "  /q            - quiet: only warnings and errors\n"
@@ -502,11 +504,11 @@ TEST_F(Cli, GroupsFailAsAWhole)
          {{"out/main/a.txt", "one"}, {"out/work/b.txt", "two"}}},
         {"a group of no text",
          {{"out.txt", "old"}},
-         group_file({{"main", "p", 0x12, "\x00\x01\x00"s}, {"main", "q", 0x13, "\x00"s}}),
+         group_file({{"main", "p", 0x00, "\x00\x01\x00"s}, {"main", "q", 0x04, "\x00"s}}),
          "in.89g out.txt",
          1,
-         "Warning: variables that are not text were skipped: main\\p (type 0x12), main\\q (type "
-         "0x13)\n\nThe file holds no text variable.\n\n",
+         "Warning: variables that are not text were skipped: main\\p (type 0x00), main\\q (type "
+         "0x04)\n\nThe file holds no text variable.\n\n",
          {}},
         {"a name that no text has",
          {{"out.txt", "old"}},

@@ -72,7 +72,7 @@ TEST_F(Groups, EveryNameUnpacksToItsOwnFileAndPacksBack)
         {"main", "..", "main/%2E%2E.txt", "main/%2E%2E.txt", "..", ".."},
         {"main", "", "main/%00.txt", "main/%00.txt", "", ""},
         {"main", "con", "main/%63on.txt", "main/%63on.txt", nullptr, nullptr},
-        {"main", "CON.a", "main/%43ON.a.txt", "main/%43ON.a.txt", "CON.a", "CON.a"},
+        {"main", "CON.a", "main/CON%2Ea.txt", "main/CON%2Ea.txt", "CON.a", "CON.a"},
         {"main", "lpt9", "main/%6Cpt9.txt", "main/%6Cpt9.txt", nullptr, nullptr},
         {"main", "com1x", "main/com1x.txt", "main/com1x.txt", nullptr, nullptr},
         {"main", "end.", "main/end%2E.txt", "main/end%2E.txt", "end.", "end."},
@@ -81,7 +81,7 @@ TEST_F(Groups, EveryNameUnpacksToItsOwnFileAndPacksBack)
         {"main", "\x80\xC4x", "main/%80%C4x.txt", "main/αÄx.txt", nullptr, nullptr},
         {"main", "x\x7F", "main/x%7F.txt", "main/x%7F.txt", "x\\x7F", "x◆"},
         {"main", "abcdefgh", "main/abcdefgh.txt", "main/abcdefgh.txt", nullptr, nullptr},
-        {"main", "a.b", "main/a.b.txt", "main/a.b.txt", "a.b", "a.b"},
+        {"main", "a.b", "main/a%2Eb.txt", "main/a%2Eb.txt", "a.b", "a.b"},  // a dot goes too
         {"work", "n", "work/n.txt", "work/n.txt", nullptr, nullptr},
         {"work.", "n", "work%2E/n.txt", "work%2E/n.txt", "work.", "work."},  // a folder
         {"\x81", "n", "%81/n.txt", "β/n.txt", nullptr, nullptr},
@@ -357,13 +357,13 @@ TEST_F(Groups, NamesEndAtTheirFirstZeroByte)
 // Names reach the console as text: their control bytes as \xNN.
 TEST_F(Groups, NamesReachTheConsoleEscaped)
 {
-    write("in.89g", group_file({{"main", "\x1B]0;PWN\x07", 0x0C, "\x00\x01\x00"s},
+    write("in.89g", group_file({{"main", "\x1B]0;PWN\x07", 0x04, "\x00\x01\x00"s},
                                 {"main", "\x1B[2J", 0x0B, text_data("one")},
                                 {"main", "b", 0x0B, text_data("two")}}));
     const outcome r = run("in.89g out.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Warning: variables that are not text were skipped: main\\\\x1B]0;PWN\\x07 "
-                     "(type 0x0C)\n\nThe file holds several text variables: main\\\\x1B[2J, "
+                     "(type 0x04)\n\nThe file holds several text variables: main\\\\x1B[2J, "
                      "main\\b.\nChoose one with /nNAME (and /fFOLDER), or give a folder as the "
                      "output.\n\n");
 }

@@ -282,13 +282,13 @@ TEST_F(Interop, VarlexUnpacksGroupsTheLibraryWrites)
         {"work", "old", 0x0B, ATTRB_ARCHIVED, block_of("third")},
     };
     ASSERT_EQ(write_library_file("all.89g", CALC_TI89, variables), 0);
-    const std::string skipped = "Warning: variables that are not text were skipped: main\\prog "
-                                "(type 0x12)\n";
-
+    // The program has been run: it holds tokens, and is skipped once its
+    // block has been read.
     outcome r = run("all.89g out/");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, BANNER + "Converting: 89G --> TXT ... done.\n");
-    EXPECT_EQ(r.err, skipped);
+    EXPECT_EQ(r.err, "Warning: variables that are not text were skipped: main\\prog "
+                     "(tokenized)\n");
     EXPECT_EQ(read("out/main/notes.txt"), "first\r\nline");
     EXPECT_EQ(read("out/work/memo.txt"), "second");
     EXPECT_EQ(read("out/work/old.txt"), "third");
@@ -296,15 +296,15 @@ TEST_F(Interop, VarlexUnpacksGroupsTheLibraryWrites)
 
     r = run("all.89g memo.txt /nmemo /fwork");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, skipped);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("memo.txt"), "second");
 
     write("one.txt", "old"s);
     r = run("all.89g one.txt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, skipped + "\nThe file holds several text variables: main\\notes, "
-                               "work\\memo, work\\old.\nChoose one with /nNAME (and /fFOLDER), "
-                               "or give a folder as the output.\n\n");
+    EXPECT_EQ(r.err, "\nThe file holds several text variables: main\\notes, main\\prog, "
+                     "work\\memo, work\\old.\nChoose one with /nNAME (and /fFOLDER), "
+                     "or give a folder as the output.\n\n");
     EXPECT_EQ(read("one.txt"), "old");
 }
 

@@ -159,7 +159,7 @@ TEST(FrameVariableFile, LaysOutEveryField)
         variable_label label;
         label.model = c.model;
         std::copy_n(name, 8, label.name.begin());
-        frame_variable_file(file, 3, label, comment);
+        frame_variable_file(file, 3, label, comment, frame_facts{});
         bytes expected = graph_link_file("abc", "notes", c.signature);
         std::copy(comment.begin(), comment.end(), expected.begin() + 0x12);
         EXPECT_EQ(file, expected) << c.signature;

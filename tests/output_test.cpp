@@ -632,7 +632,10 @@ TEST_F(Output, MemoryStaysBounded)
             {folder, name, 0x0B, text_data(std::string(60000, static_cast<char>('a' + i % 26)))});
     }
     write("group.89g", group_file(variables));
-    const std::string header = "printf '**TI92**\\001\\000' && head -c 81 /dev/zero";
+    // A text variable's header, its type 0x0B at 0x48, and no more.
+    const std::string header =
+        "printf '**TI92**\\001\\000' && head -c 62 /dev/zero && printf '\\013' && "
+        "head -c 18 /dev/zero";
     const struct {
         std::string arguments;
         std::string feed;
