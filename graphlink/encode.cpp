@@ -1,7 +1,6 @@
 #include "encode.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "charset.h"
@@ -232,10 +231,14 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
 
 std::string converted_comment(const local_time &now)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Converted by VARLEX: %02d.%02d.%04d %02d:%02d   ", now.month,
-                  now.day, now.year, now.hour, now.minute);
-    std::string comment(text);
+    // A number in at least `digits` digits, zeros in front.
+    const auto padded = [](int value, std::size_t digits) {
+        std::string number = std::to_string(value);
+        return std::string(number.size() < digits ? digits - number.size() : 0, '0') + number;
+    };
+    std::string comment = "Converted by VARLEX: " + padded(now.month, 2) + "." +
+                          padded(now.day, 2) + "." + padded(now.year, 4) + " " +
+                          padded(now.hour, 2) + ":" + padded(now.minute, 2) + "   ";
     comment.resize(COMMENT_SIZE, ' ');
     return comment;
 }

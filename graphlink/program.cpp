@@ -3,6 +3,7 @@
 // parameter list, then Prgm (Func), the body, EndPrgm (EndFunc).
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kinds.h"
@@ -39,13 +40,6 @@ bool frame_holds(const frame_tail &tail, std::size_t size, std::uint8_t tag)
            tail[5] == 0xE5 && (tail[8] & FF_PARSE) != 0 && tail[9] == TYPE_TAG;
 }
 
-using line = std::vector<std::uint8_t>;
-
-std::string_view view(const line &bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
-
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
@@ -56,27 +50,25 @@ std::string_view trimmed(std::string_view text)
 }
 
 // A keyword of the editor, in any letter case, with blanks around it.
-bool is_keyword(const line &bytes, std::string_view keyword)
+bool is_keyword(std::string_view line, std::string_view keyword)
 {
-    const std::string_view text = trimmed(view(bytes));
+    const std::string_view text = trimmed(line);
     return text.size() == keyword.size() &&
            std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
                return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
            });
 }
 
-// A header line, (…) or NAME(…) with NAME of 1 to 8 bytes and no blank or
-// colon in it: the parameter list's start, and the name's length.
-std::optional<std::size_t> header_name_length(const line &bytes)
+// The start of a header line's parameter list, (…) or NAME(…) with NAME of
+// 1 to 8 bytes and no blank or colon in it, blanks around it.
+std::optional<std::size_t> parameters_at(std::string_view line)
 {
-    const std::string_view text = trimmed(view(bytes));
+    const std::string_view text = trimmed(line);
     const std::size_t open = text.find('(');
-    if (open == std::string_view::npos || open > 8 || text.back() != ')')
+    if (open == std::string_view::npos || open > 8 || text.back() != ')' ||
+        text.substr(0, open).find_first_of(" :)") != std::string_view::npos)
         return std::nullopt;
-    const std::string_view name = text.substr(0, open);
-    if (name.find_first_of(" :)") != std::string_view::npos)
-        return std::nullopt;
-    return open;
+    return line.find('(');
 }
 
 struct frame_words {
@@ -88,55 +80,49 @@ struct frame_words {
 constexpr frame_words PROGRAM_WORDS = {"Prgm", "EndPrgm", "Func"};
 constexpr frame_words FUNCTION_WORDS = {"Func", "EndFunc", "Prgm"};
 
-line word_line(std::string_view word)
-{
-    return line(word.begin(), word.end());
-}
-
 // The habits of listings: a text whose every non-empty line begins with a
 // colon loses the colons; a header line and Prgm (Func) begin the program,
 // which EndPrgm (EndFunc) ends, added where it is missing; any other text
 // is the body, framed as (), Prgm, the body, EndPrgm.
-shaped_text shape(std::vector<std::uint8_t> text, const frame_words &words)
+shaped_text shape(const std::vector<std::uint8_t> &text, const frame_words &words)
 {
     shaped_text shaped;
-    if (!text.empty() && text.back() == LINE_END)
-        text.pop_back();
-    std::vector<line> lines(1);
-    for (const std::uint8_t byte : text) {
-        if (byte == LINE_END)
-            lines.emplace_back();
-        else
-            lines.back().push_back(byte);
+    std::string_view rest(reinterpret_cast<const char *>(text.data()), text.size());
+    if (!rest.empty() && rest.back() == LINE_END)
+        rest.remove_suffix(1);
+    std::vector<std::string> lines;
+    for (;;) {
+        const std::size_t end = rest.find(static_cast<char>(LINE_END));
+        lines.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
     }
     if (std::all_of(lines.begin(), lines.end(),
-                    [](const line &l) { return l.empty() || l.front() == ':'; }))
-        for (line &l : lines)
-            if (!l.empty())
-                l.erase(l.begin());
+                    [](const std::string &line) { return line.empty() || line[0] == ':'; }))
+        for (std::string &line : lines)
+            if (!line.empty())
+                line.erase(0, 1);
 
-    const std::optional<std::size_t> name_length =
-        lines.size() >= 2 ? header_name_length(lines[0]) : std::nullopt;
-    if (name_length && is_keyword(lines[1], words.other)) {
+    const std::optional<std::size_t> parameters =
+        lines.size() >= 2 ? parameters_at(lines[0]) : std::nullopt;
+    if (parameters && is_keyword(lines[1], words.other)) {
         shaped.other_kind = true;
         return shaped;
     }
-    if (name_length && is_keyword(lines[1], words.begin)) {
-        line &header = lines[0];
-        const auto start = std::find(header.begin(), header.end(), '(');
-        if (*name_length > 0) {
-            std::array<std::uint8_t, 8> name{};
-            std::copy(start - static_cast<std::ptrdiff_t>(*name_length), start, name.begin());
-            shaped.name = name;
+    if (parameters && is_keyword(lines[1], words.begin)) {
+        std::string &header = lines[0];
+        const std::string_view name = trimmed(std::string_view(header).substr(0, *parameters));
+        if (!name.empty()) {
+            shaped.name.emplace();
+            std::copy(name.begin(), name.end(), shaped.name->begin());
         }
-        header.erase(header.begin(), start);
-        while (!header.empty() && header.back() == ' ')
-            header.pop_back();
+        header = std::string(trimmed(std::string_view(header).substr(*parameters)));
         if (!is_keyword(lines.back(), words.end))
-            lines.push_back(word_line(words.end));
+            lines.emplace_back(words.end);
     } else {
-        lines.insert(lines.begin(), {word_line("()"), word_line(words.begin)});
-        lines.push_back(word_line(words.end));
+        lines.insert(lines.begin(), {"()", std::string(words.begin)});
+        lines.emplace_back(words.end);
     }
     shaped.facts.cursor = static_cast<std::uint16_t>(
         std::min<std::size_t>(lines[0].size() + lines[1].size() + 2, 0xFFFF));
@@ -181,10 +167,10 @@ bool stored_tokenized(const frame_tail &tail, std::size_t size)
 
 shaped_text shape_program(std::vector<std::uint8_t> text)
 {
-    return shape(std::move(text), PROGRAM_WORDS);
+    return shape(text, PROGRAM_WORDS);
 }
 
 shaped_text shape_function(std::vector<std::uint8_t> text)
 {
-    return shape(std::move(text), FUNCTION_WORDS);
+    return shape(text, FUNCTION_WORDS);
 }

@@ -97,7 +97,7 @@ name_field name_of_file(std::string_view file_name, const conversion_settings &s
 {
     // The calculator bytes, and for each whether a character begins there.
     std::vector<std::uint8_t> bytes;
-    std::vector<bool> begins;
+    std::vector<std::uint8_t> begins;  // 1 where a character begins
     const bool keep_utf8_whole = settings.mapping != text_mapping::utf8 && holds_utf8(file_name);
     std::size_t plain = 0;  // where the text not yet taken begins
     const auto take_plain = [&](std::size_t end) {

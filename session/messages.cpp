@@ -2,25 +2,45 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "graphlink/names.h"
 #include "options.h"
 
 namespace {
 
-// printf into a string.
+// printf into a string, for the conversions that messages use: %s, %.*s,
+// %llu and %02X (a byte in hex).
 __attribute__((format(printf, 1, 2))) std::string format(const char *format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int size = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    for (const char *at = format; *at != '\0'; at++) {
+        const std::string_view spec(at);
+        if (*at != '%') {
+            text += *at;
+        } else if (spec.starts_with("%s")) {
+            text += va_arg(args, const char *);
+            at += 1;
+        } else if (spec.starts_with("%.*s")) {
+            const int size = va_arg(args, int);
+            text.append(va_arg(args, const char *), static_cast<std::size_t>(size));
+            at += 3;
+        } else if (spec.starts_with("%llu")) {
+            text += std::to_string(va_arg(args, unsigned long long));
+            at += 3;
+        } else if (spec.starts_with("%02X")) {
+            const unsigned byte = va_arg(args, unsigned);
+            text += "0123456789ABCDEF"[byte >> 4 & 0xF];
+            text += "0123456789ABCDEF"[byte & 0xF];
+            at += 3;
+        } else {
+            text += *at;
+        }
+    }
     va_end(args);
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
     return text;
 }
 

@@ -1,16 +1,14 @@
 // The page's window on the core: plain C functions over bytes in the
-// module's memory. Each conversion leaves its result (the output's bytes,
-// the warnings, an error, its preview) until the next one, for the page to
-// read with the getters. The rules are the command line's: the same core,
-// the same option rules and the same messages.
+// module's memory. Each conversion takes the command line's options as
+// arguments (/u, /w42, /m89, /tprogram, /nNAME, /fFOLDER, ...), parsed by
+// the same rules, and answers with a result of its own: the output's bytes,
+// and what the page shows of it as JSON, until the page frees it.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "graphlink/decode.h"
@@ -23,416 +21,425 @@
 #include "session/options.h"
 #include "session/whole.h"
 
+// What a conversion gave: its output and, as JSON, its kind ("variable"
+// made from a text, "text" read from a variable, a "group" listed, or an
+// "error"), the download's name, the warnings, the error and a group's
+// entries.
+struct vx_result {
+    std::vector<std::uint8_t> bytes;
+    encode_stream stream;  // where a variable made from a text lives
+    byte_span output;      // in bytes or in the stream
+    std::string json;
+};
+
 namespace {
 
-// A group's variable as the page lists it.
-struct listed_entry {
-    std::string folder, name;  // as the run writes calculator text, shown
-    std::string file_name;     // the file it unpacks to, FOLDER/NAME.txt
-    int type = 0;
-    std::uint32_t size = 0;  // its data's bytes, as link programs count them
+// A text as a JSON string.
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[byte >> 4];
+            out += "0123456789abcdef"[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The lines of a text of messages as a JSON list.
+std::string line_list(std::string_view text)
+{
+    std::string list = "[";
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0)
+            list += (list.size() > 1 ? "," : "") + quoted(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return list + "]";
+}
+
+// A run's options and what it shows, as the page gives and takes them.
+struct page_run {
+    run_options options;
+    local_time now;
+
+    // A name the page gives (typed, or a file's), in the text the run maps:
+    // with /c its code page 437 bytes.
+    std::string given(std::string_view text) const
+    {
+        return options.settings.mapping == text_mapping::code_page_437 ? utf8_as_code_page_437(text)
+                                                                       : std::string(text);
+    }
+
+    // A text of the run's (a name, a warning, an error) as the page shows
+    // it: with /c its code page 437 characters, else its bytes as UTF-8.
+    std::string shown_text(const std::string &text) const
+    {
+        return options.settings.mapping == text_mapping::code_page_437 ? code_page_437_as_utf8(text)
+                                                                       : text;
+    }
 };
 
-struct conversion_result {
-    std::vector<std::uint8_t> output;
-    std::string warnings;
-    std::string error;
-    std::vector<listed_entry> entries;  // a group's variables
-    std::string file_name;              // of the download: the variable's, or the group's
-    bool from_text = false;             // the input was a text, made into a variable
-    // The variable file whose text the preview shows (the output, when
-    // empty), and its model.
-    std::vector<std::uint8_t> shown;
-    calculator shown_model = calculator::ti92;
-    std::string preview;
-};
+// The options of the page's arguments, and the time of new variables'
+// comments (month, day, year, hour, minute). With /c, the page's UTF-8 of
+// /n and /f is read as the code page 437 text it shows.
+page_run run_of(int argc, char **argv, const int *clock)
+{
+    page_run run;
+    run.now = {clock[0], clock[1], clock[2], clock[3], clock[4]};
+    std::vector<std::string> arguments(argv, argv + argc);
+    run.options = parse_options(std::span(argv, static_cast<std::size_t>(argc)));
+    if (run.options.settings.mapping == text_mapping::code_page_437) {
+        std::vector<char *> mapped;
+        for (std::string &argument : arguments) {
+            if (argument.size() > 2 && (argument[1] == 'n' || argument[1] == 'f'))
+                argument = argument.substr(0, 2) + utf8_as_code_page_437(argument.substr(2));
+            mapped.push_back(argument.data());
+        }
+        run.options = parse_options(std::span(mapped.data(), mapped.size()));
+    }
+    return run;
+}
 
-conversion_result result;
-run_options options;
-calculator model = calculator::ti92;
-local_time now = {1, 1, 1970, 0, 0};
+vx_result *error_result(const page_run &run, const std::string &error,
+                        const std::string &warnings = "", bool from_text = false)
+{
+    auto *result = new vx_result;
+    result->json = "{\"kind\":\"error\",\"error\":" + quoted(run.shown_text(error)) +
+                   ",\"warnings\":" + line_list(run.shown_text(warnings)) +
+                   ",\"fromText\":" + (from_text ? "true" : "false") + "}";
+    return result;
+}
 
-// The texts of the group being packed, each with the name of its file and
-// its block.
-struct packed_block {
-    std::string file_name;
-    variable_entry variable;
-    std::vector<std::uint8_t> block;
-};
-std::vector<packed_block> packed;
+// An output, and the kind of the variable it was made from or into.
+vx_result *output_result(const page_run &run, const char *kind, std::vector<std::uint8_t> output,
+                         const std::string &file_name, const std::string &warnings,
+                         const kind_model &variable_kind)
+{
+    auto *result = new vx_result;
+    result->bytes = std::move(output);
+    result->output = result->bytes;
+    result->json = std::string("{\"kind\":\"") + kind + "\",\"fileName\":" + quoted(file_name) +
+                   ",\"warnings\":" + line_list(run.shown_text(warnings)) +
+                   ",\"variableKind\":" + quoted(variable_kind.option) + "}";
+    return result;
+}
 
-// The text of a whole Graph Link file in memory, decoded part by part as a
-// run reads it; the checks' warnings go to `warnings`.
+// The text of a whole Graph Link file in memory; the checks' warnings go to
+// `warnings`, and a program stored tokenized says so.
 std::string decode_file(byte_span file, const conversion_settings &settings, calculator of,
-                        const std::string &where, std::string *warnings)
+                        const std::string &where, std::string &warnings, bool &tokenized)
 {
     decode_stream stream = start_decoding(settings);
     std::string text;
     decode_whole(stream, file,
                  [&](std::span<const char> part) { text.append(part.data(), part.size()); });
-    if (warnings != nullptr)
-        *warnings += decoding_warnings(stream, model_of(of), where);
+    tokenized = stream.tokenized;
+    warnings += decoding_warnings(stream, model_of(of), where);
     return text;
 }
 
-// A name the page gives (typed, or a file's), in the text the run maps:
-// with /c its code page 437 bytes.
-std::string given_text(std::string_view text)
+// A variable's text, or the error of one stored tokenized.
+vx_result *text_result(const page_run &run, byte_span file, calculator of,
+                       const variable_entry &variable, const std::string &where,
+                       std::string warnings)
 {
-    return options.settings.mapping == text_mapping::code_page_437 ? utf8_as_code_page_437(text)
-                                                                   : std::string(text);
+    bool tokenized = false;
+    const std::string text =
+        decode_file(file, run.options.settings, of, where, warnings, tokenized);
+    const kind_model *const kind = kind_of_type(variable.type);
+    if (tokenized)
+        return error_result(run, tokenized_error(*kind, variable, run.options.settings), warnings);
+    const kind_model &shown = kind != nullptr ? *kind : kind_of(variable_kind::text);
+    return output_result(run, "text", std::vector<std::uint8_t>(text.begin(), text.end()),
+                         file_name_of(variable.name, run.options.settings) +
+                             std::string(shown.suffix),
+                         warnings, shown);
 }
 
-// A text of the run's (a name, a warning, an error) as the page shows it:
-// with /c its code page 437 characters, else its bytes as UTF-8.
-std::string shown_text(const std::string &text)
+// A text made into the labelled variable; the result's file lives in the
+// stream. The error where it cannot be.
+std::string encode_text(const page_run &run, byte_span text, const variable_label &label,
+                        encode_stream &stream, encode_result &encoded, const std::string &where,
+                        std::string &warnings)
 {
-    return options.settings.mapping == text_mapping::code_page_437 ? code_page_437_as_utf8(text)
-                                                                   : text;
+    stream = start_encoding(run.options.settings, label.kind);
+    encoded = encode_whole(stream, text, label, run.now);
+    if (encoded.too_long)
+        return too_long_error(model_of(label.model), kind_of(label.kind), where);
+    if (encoded.other_kind)
+        return other_kind_error(kind_of(label.kind), where);
+    warnings += encoding_warnings(encoded, encoded.label, run.options.settings, where);
+    return "";
 }
 
-// The calculator's text of a variable file, shown through the UTF-8 table
-// with each line's mark first and no wrap.
-std::string preview_of(byte_span file, calculator of)
+// The label of a text's variable, named as the command line names it after
+// its output's stem, here the file's.
+variable_label label_of_file(const page_run &run, std::string_view file_name)
 {
-    conversion_settings shown;
-    shown.mapping = text_mapping::utf8;
-    shown.line_marks = true;
-    return decode_file(file, shown, of, "", nullptr);
+    const run_options &options = run.options;
+    const calculator model = options.model.value_or(calculator::ti92);
+    const kind_model *const suffix_kind = kind_of_file_name(file_name);
+    const variable_kind kind =
+        options.kind.value_or(suffix_kind != nullptr ? suffix_kind->id : variable_kind::text);
+    return label_of(model, kind, options, run.given(file_name));
 }
 
-// The label of a new variable: the name as a file's stem gives it, or as
-// /n gives it when typed; the folder main, or as /f gives it.
-bool label_for(const char *given_name, bool name_typed, const char *given_folder,
-               variable_label &label)
+// The JSON of a group's entries.
+std::string entries_of(const page_run &run, const graph_link_header &header)
 {
-    const std::string name = given_text(given_name), folder = given_text(given_folder);
-    const std::optional<std::string> typed_name = name_typed ? std::optional(name) : std::nullopt;
-    const std::optional<std::string> typed_folder =
-        folder != "main" ? std::optional(folder) : std::nullopt;
-    run_options named = options;
-    for (const auto &[text, field, is_folder] : {std::tuple{typed_name, &named.name, false},
-                                                 std::tuple{typed_folder, &named.folder, true}}) {
-        if (!text)
-            continue;
-        if (const char *reason = name_reason(*text, options.settings, is_folder)) {
-            result.error = reason;
-            return false;
-        }
-        *field = name_from_text(*text, options.settings);
+    const conversion_settings &settings = run.options.settings;
+    // A block: 4 zeros, the data, a checksum of 2.
+    constexpr std::uint32_t BLOCK_FRAME = 6;
+    std::string list = "[";
+    for (const variable_entry &v : header.variables) {
+        const kind_model *const kind = kind_of_type(v.type);
+        list += (list.size() > 1 ? "," : "");
+        list +=
+            "{\"folder\":" + quoted(run.shown_text(name_text(v.folder, settings))) +
+            ",\"name\":" + quoted(run.shown_text(name_text(v.name, settings))) + ",\"fileName\":" +
+            quoted(file_name_of(v.folder, settings) + "/" + file_name_of(v.name, settings) +
+                   (kind != nullptr ? std::string(kind->suffix) : "")) +
+            ",\"kind\":" + (kind != nullptr ? quoted(kind->option) : "null") +
+            ",\"type\":" + std::to_string(v.type) +
+            ",\"size\":" + std::to_string(v.block_size - std::min(v.block_size, BLOCK_FRAME)) + "}";
     }
-    label = label_of(model, named, name);
-    return true;
+    return list + "]";
 }
 
-// Encodes a text for the labelled variable; false, with the error, when it
-// is too long. The file lives in the stream.
-bool encode_text(byte_span text, const variable_label &label, encode_stream &stream,
-                 encode_result &encoded, const std::string &where)
+// The file that a group's variable would be on its own.
+std::vector<std::uint8_t> single_file(byte_span file, const variable_entry &v, calculator of)
 {
-    stream = start_encoding(options.settings);
-    encoded = encode_whole(stream, text, label, now);
-    if (encoded.too_long) {
-        result.error = too_long_error(model_of(label.model), where);
-        return false;
-    }
-    result.warnings += encoding_warnings(encoded, label, options.settings, where);
-    return true;
-}
-
-// A Graph Link file's header, with the checks a run makes before it reads
-// the blocks; false, with the error, where it stops.
-bool read_file(byte_span file, calculator of, graph_link_header &header)
-{
-    const file_reading reading = read_file_header(file, of, file.size(), options.settings);
-    if (!reading.error.empty()) {
-        result.error = reading.error;
-        return false;
-    }
-    header = reading.header;
-    return true;
+    const auto frame = single_file_header(v, of);
+    std::vector<std::uint8_t> single(frame.begin(), frame.end());
+    const std::size_t start = std::min<std::size_t>(v.block_offset, file.size());
+    const std::size_t end =
+        std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, file.size());
+    single.insert(single.end(), file.begin() + start, file.begin() + end);
+    return single;
 }
 
 }  // namespace
 
 extern "C" {
 
-// The settings of the next conversions: the mapping (0 none, 1 code page
-// 437, 2 UTF-8), the wrap as its option (/w, /wNNN, or empty for none),
-// line marks, the model of new variables and the time of their comment.
-// Returns the reason when the wrap is no sound option (there is then no
-// wrap), else "".
-const char *vx_set(int mapping, const char *wrap, int line_marks, int new_model, int month, int day,
-                   int year, int hour, int minute)
+// What the page lists, as JSON: the models (each label and /m value), the
+// kinds (each /t value and name), the largest file it reads and the error
+// for a larger one.
+const char *vx_info()
 {
-    options = {};
-    options.settings.mapping = static_cast<text_mapping>(mapping);
-    options.settings.line_marks = line_marks != 0;
-    model = CALCULATORS[std::min<std::size_t>(static_cast<std::size_t>(std::max(new_model, 0)),
-                                              CALCULATORS.size() - 1)]
-                .id;
-    now = {month, day, year, hour, minute};
-    std::string argument = wrap;
-    char *const arguments[] = {argument.data()};
-    const run_options wrapping = parse_options(std::span(arguments, argument.empty() ? 0 : 1));
-    options.settings.line_length = wrapping.settings.line_length;
-    return wrapping.invalid ? wrapping.invalid->reason : "";
+    static std::string info;
+    if (info.empty()) {
+        info = "{\"models\":[";
+        for (const calculator_model &calc : CALCULATORS)
+            info += std::string(calc.id == calculator::ti92 ? "" : ",") + "{\"label\":" +
+                    quoted(std::string(calc.models) + " (" + extension_of(calc, 't') + ")") +
+                    ",\"option\":" + quoted(calc.option) + "}";
+        info += "],\"kinds\":[";
+        for (const kind_model &kind : KINDS)
+            info += std::string(kind.id == variable_kind::text ? "" : ",") +
+                    "{\"option\":" + quoted(kind.option) + ",\"name\":" + quoted(kind.name) +
+                    ",\"suffix\":" + quoted(kind.suffix) + "}";
+        info += "],\"fileLimit\":" + std::to_string(MAX_PAGE_FILE_SIZE) +
+                ",\"fileLimitError\":" + quoted(FILE_TOO_LARGE_ERROR) + "}";
+    }
+    return info.c_str();
 }
 
-// Converts a file in the direction its first bytes tell: 1 a text made
-// into a variable named after `name` (typed, or a file name), 2 a
-// variable read into text, 3 a group whose variables are listed; 0 an
-// error.
-int vx_convert(const std::uint8_t *data, std::size_t size, const char *name, int name_typed,
-               const char *folder)
+// Converts a file named file_name in the direction its first bytes tell: a
+// text becomes a variable, a variable its text, a group its list.
+vx_result *vx_convert(const std::uint8_t *data, std::size_t size, const char *file_name, int argc,
+                      char **argv, const int *clock)
 {
-    result = {};
+    const page_run run = run_of(argc, argv, clock);
+    if (run.options.invalid)
+        return error_result(run, run.options.invalid->reason);
     const byte_span file(data, size);
     const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
     if (!of) {
-        result.from_text = true;
-        variable_label label;
-        if (!label_for(name, name_typed != 0, folder, label))
-            return 0;
+        const variable_label label = label_of_file(run, file_name);
         encode_stream stream;
         encode_result encoded;
-        if (!encode_text(file, label, stream, encoded, ""))
-            return 0;
-        result.output.assign(encoded.file.begin(), encoded.file.end());
-        result.shown_model = model;
-        result.file_name = file_name_of(label.name, options.settings) +
-                           std::string(model_of(label.model).extension);
-        return 1;
+        std::string warnings;
+        if (const std::string error = encode_text(run, file, label, stream, encoded, "", warnings);
+            !error.empty())
+            return error_result(run, error, warnings, true);
+        vx_result *const result =
+            output_result(run, "variable", {},
+                          file_name_of(encoded.label.name, run.options.settings) +
+                              extension_of(model_of(label.model), kind_of(label.kind).letter),
+                          warnings, kind_of(label.kind));
+        result->stream = std::move(stream);  // the file stays where the stream built it
+        result->output = encoded.file;
+        return result;
     }
-    graph_link_header header;
-    if (!read_file(file, *of, header))
-        return 0;
-    if (!header.group) {
-        const std::string text = decode_file(file, options.settings, *of, "", &result.warnings);
-        result.output.assign(text.begin(), text.end());
-        result.shown.assign(file.begin(), file.end());
-        result.shown_model = *of;
-        result.file_name = file_name_of(header.variables.front().name, options.settings) + ".txt";
-        return 2;
-    }
-    result.warnings = skipped_warning(header.variables, options.settings);
+    const file_reading reading = read_file_header(file, *of, file.size(), run.options.settings);
+    if (!reading.error.empty())
+        return error_result(run, reading.error);
+    const graph_link_header &header = reading.header;
+    if (!header.group)
+        return text_result(run, file, *of, header.variables.front(), "", "");
+    std::string warnings;
     if (size != header.file_length)
-        result.warnings += invalid_file_warning(model_of(*of), BAD_FILE_LENGTH, "");
-    if (text_variables(header).empty()) {
-        result.error = NO_TEXT_ERROR;
-        return 0;
+        warnings +=
+            invalid_file_warning(model_of(*of), kind_of(variable_kind::text), BAD_FILE_LENGTH, "");
+    // The programs stored tokenized are skipped with the others.
+    std::vector<variable_entry> tokenized;
+    for (const variable_entry &v : text_variables(header)) {
+        const kind_model &kind = *kind_of_type(v.type);
+        decode_stream stream = start_decoding(run.options.settings);
+        if (kind.stored_tokenized != nullptr) {
+            decode_whole(stream, single_file(file, v, *of), [](std::span<const char>) {});
+            if (stream.tokenized)
+                tokenized.push_back(v);
+        }
     }
-    // A block: 4 zeros, the data, a checksum of 2.
-    constexpr std::uint32_t BLOCK_FRAME = 6;
-    for (const variable_entry &v : header.variables)
-        result.entries.push_back({shown_text(name_text(v.folder, options.settings)),
-                                  shown_text(name_text(v.name, options.settings)),
-                                  file_name_of(v.folder, options.settings) + "/" +
-                                      file_name_of(v.name, options.settings) + ".txt",
-                                  v.type, v.block_size - std::min(v.block_size, BLOCK_FRAME)});
-    return 3;
+    warnings = skipped_warning(header.variables, tokenized, run.options.settings) + warnings;
+    if (text_variables(header).size() == tokenized.size())
+        return error_result(run, NO_TEXT_ERROR, warnings);
+    auto *result = new vx_result;
+    result->json = "{\"kind\":\"group\",\"warnings\":" + line_list(run.shown_text(warnings)) +
+                   ",\"entries\":" + entries_of(run, header) + "}";
+    return result;
 }
 
-// Reads the group's variable `index` (a text) into text, as the single
-// file it would be; 2, or 0 for an error.
-int vx_unpack(const std::uint8_t *data, std::size_t size, int index)
+// Reads the group's variable `index` (one with a text form) into text, as
+// the single file it would be.
+vx_result *vx_unpack(const std::uint8_t *data, std::size_t size, int index, int argc, char **argv,
+                     const int *clock)
 {
-    result = {};
+    const page_run run = run_of(argc, argv, clock);
     const byte_span file(data, size);
     const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
-    graph_link_header header;
-    if (!of || !read_file(file, *of, header) || !header.group || index < 0 ||
-        static_cast<std::size_t>(index) >= header.variables.size())
-        return 0;
-    const variable_entry &v = header.variables[static_cast<std::size_t>(index)];
-    if (v.type != TEXT_TYPE)
-        return 0;
-    std::vector<std::uint8_t> single;
-    const auto frame = single_file_header(v, *of);
-    single.assign(frame.begin(), frame.end());
-    const std::size_t start = std::min<std::size_t>(v.block_offset, size);
-    const std::size_t end =
-        std::min<std::size_t>(std::uint64_t{v.block_offset} + v.block_size, size);
-    single.insert(single.end(), data + start, data + end);
-    const std::string text = decode_file(single, options.settings, *of,
-                                         in_variable(v, options.settings), &result.warnings);
-    result.output.assign(text.begin(), text.end());
-    result.shown = std::move(single);
-    result.shown_model = *of;
-    return 2;
+    const file_reading reading =
+        of ? read_file_header(file, *of, file.size(), run.options.settings) : file_reading{};
+    const std::vector<variable_entry> &variables = reading.header.variables;
+    if (!of || !reading.error.empty() || !reading.header.group || index < 0 ||
+        static_cast<std::size_t>(index) >= variables.size() ||
+        kind_of_type(variables[static_cast<std::size_t>(index)].type) == nullptr)
+        return error_result(run, NO_TEXT_ERROR);
+    const variable_entry &v = variables[static_cast<std::size_t>(index)];
+    return text_result(run, single_file(file, v, *of), *of, v, in_variable(v, run.options.settings),
+                       "");
 }
 
-// Starts a group of the model's texts.
-void vx_pack_begin()
+// Packs count texts (each file's bytes, name, and the name typed for its
+// variable, empty for none) into a group, in byte order of their files'
+// names, as the command line packs a folder.
+vx_result *vx_pack(std::size_t count, const std::uint8_t *const *datas, const std::size_t *sizes,
+                   const char *const *file_names, const char *const *typed_names, int argc,
+                   char **argv, const int *clock)
 {
-    packed.clear();
-    result = {};
-}
-
-// Adds a text of the named file as a variable, named as in vx_convert; 1,
-// or 0 with the error (the group is then not to be written).
-int vx_pack_add(const std::uint8_t *data, std::size_t size, const char *file_name, const char *name,
-                int name_typed, const char *folder)
-{
-    variable_label label;
-    if (!label_for(name, name_typed != 0, folder, label))
-        return 0;
-    if (name_typed == 0)
-        label.name = name_of_file(packed_stem(given_text(file_name)), options.settings);
-    const std::string where = in_file(file_name);
-    encode_stream stream;
-    encode_result encoded;
-    if (!encode_text({data, size}, label, stream, encoded, where))
-        return 0;
-    packed_block text;
-    text.file_name = file_name;
-    text.variable.folder = label.folder;
-    text.variable.name = label.name;
-    text.variable.block_size =
-        static_cast<std::uint32_t>(encoded.file.size() - SINGLE_BLOCK_OFFSET);
-    text.block.assign(encoded.file.begin() + SINGLE_BLOCK_OFFSET, encoded.file.end());
-    packed.push_back(std::move(text));
-    return 1;
-}
-
-// Writes the group, its texts in byte order of their files' names as the
-// command line packs a folder: 1, or 0 when two files would become one
-// variable, or it would hold too many entries.
-int vx_pack_end()
-{
-    std::stable_sort(
-        packed.begin(), packed.end(),
-        [](const packed_block &a, const packed_block &b) { return a.file_name < b.file_name; });
-    graph_link_header group = start_group(model, now);
-    for (const packed_block &text : packed)
-        group.variables.push_back(text.variable);
-    if (const auto same = same_variables(group.variables)) {
-        result.error =
-            same_variable_error(packed[same->first].file_name, packed[same->second].file_name,
-                                full_name(group.variables[same->second], options.settings));
-        return 0;
+    const page_run run = run_of(argc, argv, clock);
+    const conversion_settings &settings = run.options.settings;
+    if (run.options.invalid)
+        return error_result(run, run.options.invalid->reason);
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; i++)
+        order[i] = i;
+    // In the files' order where two names are alike.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int order_of_names = std::string_view(file_names[a]).compare(file_names[b]);
+        return order_of_names < 0 || (order_of_names == 0 && a < b);
+    });
+    const calculator model = run.options.model.value_or(calculator::ti92);
+    graph_link_header group = start_group(model, run.now);
+    std::vector<std::uint8_t> blocks;
+    std::string warnings;
+    for (const std::size_t i : order) {
+        page_run named = run;
+        if (typed_names[i][0] != '\0') {
+            std::string argument = "/n" + run.given(typed_names[i]);
+            if (const char *reason = name_reason(argument.substr(2), settings, false))
+                return error_result(run, reason, warnings, true);
+            named.options.name = name_from_text(argument.substr(2), settings);
+        }
+        variable_label label = label_of_file(named, file_names[i]);
+        if (!named.options.name) {
+            label.name = name_of_file(packed_stem(run.given(file_names[i])), settings);
+            label.name_fixed = true;
+        }
+        encode_stream stream;
+        encode_result encoded;
+        if (const std::string error = encode_text(run, {datas[i], sizes[i]}, label, stream, encoded,
+                                                  in_file(file_names[i]), warnings);
+            !error.empty())
+            return error_result(run, error, warnings, true);
+        variable_entry variable;
+        variable.folder = label.folder;
+        variable.name = encoded.label.name;
+        variable.type = kind_of(label.kind).type;
+        variable.block_size = static_cast<std::uint32_t>(encoded.file.size() - SINGLE_BLOCK_OFFSET);
+        group.variables.push_back(variable);
+        blocks.insert(blocks.end(), encoded.file.begin() + SINGLE_BLOCK_OFFSET, encoded.file.end());
     }
+    if (const auto same = same_variables(group.variables))
+        return error_result(run,
+                            same_variable_error(file_names[order[same->first]],
+                                                file_names[order[same->second]],
+                                                full_name(group.variables[same->second], settings)),
+                            warnings);
     const packed_header header = pack_header(std::move(group));
-    if (!header.error.empty()) {
-        result.error = header.error;
-        return 0;
-    }
-    result.file_name =
-        file_name_of(header.header.variables.empty() ? MAIN_FOLDER
-                                                     : header.header.variables.front().folder,
-                     options.settings) +
-        std::string(model_of(model).group_extension);
-    result.output = header.bytes;
-    for (const packed_block &text : packed)
-        result.output.insert(result.output.end(), text.block.begin(), text.block.end());
-    packed.clear();
-    return 1;
+    if (!header.error.empty())
+        return error_result(run, header.error, warnings);
+    std::vector<std::uint8_t> output = header.bytes;
+    output.insert(output.end(), blocks.begin(), blocks.end());
+    return output_result(run, "variable", std::move(output),
+                         file_name_of(header.header.variables.empty()
+                                          ? MAIN_FOLDER
+                                          : header.header.variables.front().folder,
+                                      settings) +
+                             extension_of(model_of(model), GROUP_LETTER),
+                         warnings, kind_of(variable_kind::text));
 }
 
-const std::uint8_t *vx_output()
+// The calculator's text of a variable file, through the UTF-8 table, each
+// line's mark first where its kind has marks, never wrapped.
+vx_result *vx_preview(const std::uint8_t *data, std::size_t size)
 {
-    return result.output.data();
+    page_run run;
+    run.options.settings.mapping = text_mapping::utf8;
+    run.options.settings.line_marks = true;
+    const byte_span file(data, size);
+    const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
+    std::string warnings;
+    bool tokenized = false;
+    const std::string text = decode_file(file, run.options.settings, of.value_or(calculator::ti92),
+                                         "", warnings, tokenized);
+    auto *result = new vx_result;
+    result->bytes.assign(text.begin(), text.end());
+    result->output = result->bytes;
+    result->json = "{}";
+    return result;
 }
 
-std::size_t vx_output_size()
+const char *vx_result_json(const vx_result *result)
 {
-    return result.output.size();
+    return result->json.c_str();
 }
 
-// The models, for the page's list: how many, and each one's label, as
-// "TI-89 / Titanium (.89t)" (valid until the next call).
-std::size_t vx_model_count()
+const std::uint8_t *vx_result_output(const vx_result *result)
 {
-    return CALCULATORS.size();
+    return result->output.data();
 }
 
-const char *vx_model_label(std::size_t index)
+std::size_t vx_result_output_size(const vx_result *result)
 {
-    static std::string label;
-    const calculator_model &calc = CALCULATORS[std::min(index, CALCULATORS.size() - 1)];
-    label = std::string(calc.models) + " (" + std::string(calc.extension) + ")";
-    return label.c_str();
+    return result->output.size();
 }
 
-// The warnings and the error as the page shows them, each valid until the
-// next call.
-const char *vx_warnings()
+void vx_result_free(vx_result *result)
 {
-    static std::string shown;
-    shown = shown_text(result.warnings);
-    return shown.c_str();
-}
-
-const char *vx_error()
-{
-    static std::string shown;
-    shown = shown_text(result.error);
-    return shown.c_str();
-}
-
-// True when the last conversion took a text, whether it converted or not.
-int vx_from_text()
-{
-    return result.from_text ? 1 : 0;
-}
-
-// The name of the last result's download.
-const char *vx_file_name()
-{
-    return result.file_name.c_str();
-}
-
-// The preview of the last variable made or read, made when first asked for.
-const char *vx_preview()
-{
-    const std::vector<std::uint8_t> &shown = result.shown.empty() ? result.output : result.shown;
-    if (result.preview.empty() && !shown.empty())
-        result.preview = preview_of(shown, result.shown_model);
-    return result.preview.c_str();
-}
-
-// The group's variables that the last conversion listed, each field apart,
-// so that no byte of a name can shift another; the index must be below the
-// count.
-std::size_t vx_entry_count()
-{
-    return result.entries.size();
-}
-
-const char *vx_entry_folder(std::size_t index)
-{
-    return result.entries[index].folder.c_str();
-}
-
-const char *vx_entry_name(std::size_t index)
-{
-    return result.entries[index].name.c_str();
-}
-
-const char *vx_entry_file_name(std::size_t index)
-{
-    return result.entries[index].file_name.c_str();
-}
-
-int vx_entry_type(std::size_t index)
-{
-    return result.entries[index].type;
-}
-
-std::uint32_t vx_entry_size(std::size_t index)
-{
-    return result.entries[index].size;
-}
-
-// The largest file the page reads, and the error for a larger one.
-double vx_file_limit()
-{
-    return static_cast<double>(MAX_PAGE_FILE_SIZE);
-}
-
-const char *vx_file_limit_error()
-{
-    return FILE_TOO_LARGE_ERROR;
+    delete result;
 }
 
 }  // extern "C"
