@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console.h"
@@ -206,7 +208,7 @@ std::vector<variable_entry> chosen_texts(const graph_link_header &header,
 // Reads and drops the input's bytes up to the file offset `to`; false when
 // the input ends before it.
 bool skip_to(input_stream &input, std::uint64_t &offset, std::uint64_t to,
-             std::vector<std::uint8_t> &scratch)
+             std::span<std::uint8_t> scratch)
 {
     while (offset < to && !input.ended) {
         const std::size_t want =
@@ -319,10 +321,15 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
         progress(DECODING_DONE);
         return;
     }
-    std::vector<std::uint8_t> scratch(STREAM_PART);
+    // Left uninitialized: most groups' blocks follow each other, and pages
+    // that nothing reads into take no memory.
+    const std::unique_ptr<std::uint8_t[]> skipped(new std::uint8_t[STREAM_PART]);
+    const std::span<std::uint8_t> scratch(skipped.get(), STREAM_PART);
     std::uint64_t offset = head.size();
-    std::vector<variable_entry> written, tokenized;
-    for (const variable_entry &variable : texts) {
+    std::vector<std::size_t> written;  // of texts, in the order of their outputs
+    std::vector<variable_entry> tokenized;
+    for (std::size_t i = 0; i < texts.size(); i++) {
+        const variable_entry &variable = texts[i];
         if (!skip_to(input, offset, variable.block_offset, scratch))
             fatal(past_the_end_error(variable, settings));
         // A program's block is read before its output is made, for it may
@@ -342,10 +349,11 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
         } else {
             const std::string file = member_file(output_folder, variable, settings, folders_made);
             if (const int same = create_member_output(file.c_str()); same >= 0)
-                fatal(same_file_error(full_name(written[static_cast<std::size_t>(same)], settings),
-                                      full_name(variable, settings), file));
+                fatal(same_file_error(
+                    full_name(texts[written[static_cast<std::size_t>(same)]], settings),
+                    full_name(variable, settings), file));
         }
-        written.push_back(variable);
+        written.push_back(i);
         if (held) {
             write_output(held->text.data(), held->text.size());
             warn(held->warnings);

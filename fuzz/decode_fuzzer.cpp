@@ -26,6 +26,21 @@ void check_file_name(const name_field &name, const conversion_settings &settings
         std::abort();
 }
 
+// What the file's variable reads as: a text's lines wrapped and marked as
+// the settings say, a program's or string's as they are, nothing for a
+// program stored tokenized.
+std::string expected_text(const bytes &file, const conversion_settings &settings)
+{
+    const bool convert = settings.mapping == text_mapping::code_page_437;
+    const bool utf8 = settings.mapping == text_mapping::utf8;
+    if (reference::kind_of_file(file) == 0)
+        return reference::decode(reference::text_of_file(file),
+                                 resolve_line_length(settings.line_length, 78), convert, utf8);
+    if (reference::tokenized(file))
+        return "";
+    return reference::decode_bare(reference::bare_text_of_file(file), convert, utf8);
+}
+
 // A group's entry table: a header that the reader takes has every block
 // behind its table and inside the file, each variable's block (as far as
 // the file holds it) decodes as the single-variable file it would be, every
@@ -48,11 +63,7 @@ void check_entries(const bytes &file, calculator model, const conversion_setting
         const std::size_t size = std::min<std::size_t>(v.block_size, file.size() - v.block_offset);
         single.insert(single.end(), file.begin() + v.block_offset,
                       file.begin() + v.block_offset + size);
-        const std::string expected = reference::decode(
-            reference::text_of_file(single), resolve_line_length(settings.line_length, 78),
-            settings.mapping == text_mapping::code_page_437,
-            settings.mapping == text_mapping::utf8);
-        if (decode_file(single, settings, 1000, 1).text != expected)
+        if (decode_file(single, settings, 1000, 1).text != expected_text(single, settings))
             std::abort();
     }
 
@@ -60,7 +71,7 @@ void check_entries(const bytes &file, calculator model, const conversion_setting
     written.group = true;
     std::uint32_t offset = static_cast<std::uint32_t>(header_size(entry_count(written)));
     for (variable_entry &v : written.variables) {
-        v.type = v.type == FOLDER_TYPE ? TEXT_TYPE : v.type;
+        v.type = v.type == FOLDER_TYPE ? KINDS[0].type : v.type;
         v.block_offset = offset;
         v.block_size = 1 + v.block_size % 1000;
         offset += v.block_size;
@@ -98,14 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     conversion_settings without_marks = settings;
     without_marks.line_marks = false;
-    const std::int64_t line_length = resolve_line_length(settings.line_length, 78);
     const bytes text = reference::text_of_file(file);
-    const std::string expected =
-        reference::decode(text, line_length, settings.mapping == text_mapping::code_page_437,
-                          settings.mapping == text_mapping::utf8);
+    const bool has_marks = reference::kind_of_file(file) == 0;
     const decoded plain = decode_file(file, without_marks, fuzz_part_size(data), size);
-    if (plain.text != expected || plain.reasons != validate_variable_file(file) ||
-        plain.dropped_marks != reference::marks_not_plain(file, text))
+    if (plain.text != expected_text(file, without_marks) ||
+        plain.reasons != validate_variable_file(file) ||
+        plain.dropped_marks != (has_marks ? reference::marks_not_plain(file, text) : 0))
         std::abort();
     check_entries(file, model, without_marks);
     if (file.size() >= FOLDER_OFFSET + VARIABLE_NAME_SIZE) {
@@ -114,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fill(std::find(name.begin(), name.end(), 0), name.end(), 0);
         check_file_name(name, settings);
     }
-    if (!settings.line_marks)
+    if (!settings.line_marks || !has_marks)
         return 0;
 
     const decoded marked = decode_file(file, settings, fuzz_part_size(data), size + 1);

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "graphlink/decode.h"
 #include "graphlink/encode.h"
 #include "graphlink/layout.h"
 #include "options.h"
 #include "reference_walk.h"
+#include "session/whole.h"
 #include "streams.h"
 
 namespace {
@@ -85,6 +87,40 @@ void check_utf16(byte_span input, const conversion_settings &settings, std::size
         std::abort();
 }
 
+// A program, function or string: a sound file of its kind, unless too
+// long or the other kind's, whose text read back and written again gives
+// the same variable (byte for byte where the mapping keeps every byte).
+void check_kind(byte_span input, const conversion_settings &settings, variable_kind kind,
+                calculator model)
+{
+    const local_time now = {1, 1, 2000, 0, 0};
+    variable_label label;
+    label.model = model;
+    label.kind = kind;
+    label.name = {'k'};
+    encode_stream stream = start_encoding(settings, kind);
+    const encode_result r = encode_whole(stream, input, label, now);
+    if (r.too_long || r.other_kind)
+        return;
+    const bytes file(r.file.begin(), r.file.end());
+    if (file[ENTRIES_OFFSET + ENTRY_TYPE_AT] != kind_of(kind).type ||
+        !validate_variable_file(file).empty() || file.size() != r.block_length + 88)
+        std::abort();
+    decode_stream reading = start_decoding(settings);
+    bytes text;
+    decode_whole(reading, file, [&](std::span<const char> part) {
+        text.insert(text.end(), part.begin(), part.end());
+    });
+    if (reading.tokenized || !check_reasons(reading.check).empty())
+        std::abort();
+    encode_stream again = start_encoding(settings, kind);
+    const encode_result twice = encode_whole(again, text, r.label, now);
+    if (settings.mapping == text_mapping::none &&
+        (twice.too_long || twice.other_kind ||
+         !std::equal(twice.file.begin(), twice.file.end(), file.begin(), file.end())))
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -92,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < FUZZ_OPTION_BYTES)
         return 0;
     const conversion_settings settings = fuzz_settings(data);
+    if (const variable_kind kind = fuzz_kind(data); kind != variable_kind::text) {
+        check_kind({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, settings, kind,
+                   fuzz_model(data));
+        return 0;
+    }
     if (bool big_endian;
         begins_utf16({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, big_endian)) {
         check_utf16({data + FUZZ_OPTION_BYTES, size - FUZZ_OPTION_BYTES}, settings,

@@ -28,10 +28,16 @@ inline std::size_t fuzz_part_size(const std::uint8_t *bits)
     return part_sizes[bits[0] >> 5];
 }
 
-// Second byte, bits 0-1 and 4-7: the calculator, as a row of the models'
+// Second byte, bits 0-1 and 6-7: the calculator, as a row of the models'
 // table (bits 0-1 alone while it has four).
 inline calculator fuzz_model(const std::uint8_t *bits)
 {
-    const unsigned row = (bits[1] & 3u) | (bits[1] & 0xF0u) >> 2;
+    const unsigned row = (bits[1] & 3u) | (bits[1] & 0xC0u) >> 4;
     return CALCULATORS[row % CALCULATORS.size()].id;
+}
+
+// Second byte, bits 4-5: the kind of variable, as a row of KINDS.
+inline variable_kind fuzz_kind(const std::uint8_t *bits)
+{
+    return KINDS[((bits[1] >> 4) & 3u) % KINDS.size()].id;
 }

@@ -363,9 +363,15 @@ std::span<const char> finish_decoding(decode_stream &stream)
         kind.stored_tokenized != nullptr && kind.stored_tokenized(stream.check.tail, data_size);
     if (stream.tokenized)
         return {};
-    const std::size_t written =
-        decode_bare_lines({stream.window.get(), stream.window_size},
-                          text_table_of(stream.settings.mapping), stream.out.get());
+    // Writing drops one line end at the end of a text: a text that ends in
+    // 0x0D gets one more, so that it is written back as it was.
+    const byte_span text(stream.window.get(), stream.window_size);
+    std::size_t written =
+        decode_bare_lines(text, text_table_of(stream.settings.mapping), stream.out.get());
+    if (!text.empty() && text.back() == LINE_END) {
+        stream.out[written++] = '\r';
+        stream.out[written++] = '\n';
+    }
     stream.window_size = 0;
     return {stream.out.get(), written};
 }

@@ -445,7 +445,7 @@ encode_stream start_encoding(const conversion_settings &settings, variable_kind 
         stream.settings.line_marks = false;
     }
     stream.text_limit = text_limit_of(*stream.kind);
-    stream.line_length = resolve_line_length(settings.line_length, DEFAULT_CALC_LINE_LENGTH);
+    stream.line_length = resolve_line_length(stream.settings.line_length, DEFAULT_CALC_LINE_LENGTH);
     stream.window = new_buffer<std::uint8_t>(WINDOW_CAPACITY);
     stream.file = new_buffer<std::uint8_t>(TEXT_OFFSET + stream.text_limit + WALK_SLACK +
                                            stream.kind->frame_size + CHECKSUM_SIZE);

@@ -367,3 +367,121 @@ TEST_F(Groups, NamesReachTheConsoleEscaped)
                      "main\\b.\nChoose one with /nNAME (and /fFOLDER), or give a folder as the "
                      "output.\n\n");
 }
+
+// Programs, functions and strings through the command line: the output's
+// extension (or /t) chooses the kind and the messages name it; reading
+// back gives the text; a tokenized program, a text whose header is the
+// other kind's and a variable of another type are refused.
+TEST_F(Groups, ProgramsFunctionsAndStrings)
+{
+    write("hello.txt", ":hello(x)\r\n:Prgm\r\n:Disp x\r\n"s);
+    outcome r = run("hello.txt hello.89P");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, BANNER + "Converting: TXT --> 89P ...done.\nTI-89 Program is 35 bytes.\n");
+    const std::string program = read("hello.89P");
+    EXPECT_EQ(program.substr(0x40, 6), "hello\0"s);
+    EXPECT_EQ(program[0x48], '\x12');
+    EXPECT_EQ(program.substr(0x58, program.size() - 0x58 - 2),
+              "(x)\rPrgm\rDisp x\rEndPrgm\0\x00\x09\x19\xE4\xE5\x00\x00\x08\xDC"s);
+    r = run("hello.89P back.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, BANNER + "Converting: 89P --> TXT ... done.\n");
+    EXPECT_EQ(read("back.txt"), "(x)\r\nPrgm\r\nDisp x\r\nEndPrgm");
+
+    // Standard output has no extension: /t names the kind.
+    write("s.txt", "one\ntwo\n"s);
+    r = run("s.txt - /tstring /nsay /m92p");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0x58, r.out.size() - 0x58 - 2), "\x00one\rtwo\x00\x2D"s);
+    EXPECT_EQ(r.err, BANNER + "Converting: TXT --> 9XS ...done.\nTI-92 Plus String is 12 bytes.\n");
+    r = run("s.txt f.v2f /tthing");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, 75),
+              "\nInvalid argument: `/tthing' (kind must be text, program, function or strin");
+
+    write("f.txt", "f(x)\nFunc\nReturn x\n"s);
+    r = run("f.txt f.9xp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "\nThe text is a function (its header is followed by Func), not a program.\n\n");
+    EXPECT_FALSE(exists("f.9xp"));
+
+    // A program that the calculator has run, and a list.
+    const auto single = [](std::uint8_t type, const std::string &data) {
+        bytes file = group_file({{"main", "v", type, data}});
+        // One variable: the single file's layout, its entry count 1.
+        file.erase(file.begin() + 0x3C, file.begin() + 0x3C + 16);
+        file[0x3A] = 1;
+        const std::uint32_t length = static_cast<std::uint32_t>(file.size());
+        for (int i = 0; i < 4; i++) {
+            file[0x3C + i] = static_cast<std::uint8_t>(0x52 >> (8 * i));
+            file[0x4C + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        }
+        return file;
+    };
+    write("run.89p", single(0x12, "\x00\x04\xE9\x00\x00\xDC"s));
+    r = run("run.89p run.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nThe program main\\v has been run on the calculator and is stored "
+                     "tokenized; only programs in text form can be read.\n\n");
+    EXPECT_FALSE(exists("run.txt"));
+    write("l.89l", single(0x04, "\x00\x02\x00\x00"s));
+    r = run("l.89l l.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nThe variable main\\v is a list, which has no text form.\n\n");
+}
+
+// A group of every kind unpacks into NAME.txt, NAME.prgm.txt,
+// NAME.func.txt and NAME.str.txt, skipping a
+// program stored tokenized and a list; the folder packs into the same
+// group again, kinds and bytes included.
+TEST_F(Groups, EveryKindUnpacksAndPacksBack)
+{
+    put("in/notes.txt", "a note\r\n"s);
+    put("in/hello.prgm.txt", "(x)\r\nPrgm\r\nDisp x\r\nEndPrgm"s);
+    put("in/sq.func.txt", "(x)\r\nFunc\r\nReturn x^2\r\nEndFunc"s);
+    put("in/say.str.txt", "some\r\nwords"s);
+    put("in/work/more.prgm.txt", "(a)\r\nPrgm\r\n:Disp a\r\nEndPrgm"s);
+    outcome r = run("in first.89g");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string first = read("first.89g");
+    EXPECT_NE(r.out.find("5 TI-89 Variables in a group of "), std::string::npos) << r.out;
+
+    r = run("first.89g out/");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::map<std::string, std::string> expected = {
+        {"main/notes.txt", "a note\r\n"},
+        {"main/hello.prgm.txt", "(x)\r\nPrgm\r\nDisp x\r\nEndPrgm"},
+        {"main/sq.func.txt", "(x)\r\nFunc\r\nReturn x^2\r\nEndFunc"},
+        {"main/say.str.txt", "some\r\nwords"},
+        {"work/more.prgm.txt", "(a)\r\nPrgm\r\n:Disp a\r\nEndPrgm"}};
+    EXPECT_EQ(files_below(dir_ / "out"), expected);
+    r = run("out again.89g");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(undated(read("again.89g")), undated(first));
+
+    // /n and /f choose a variable of any kind.
+    r = run("first.89g - /nsq");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "(x)\r\nFunc\r\nReturn x^2\r\nEndFunc");
+
+    // With a tokenized program and a list among them.
+    write("mixed.89g", group_file({{"main", "notes", 0x0B, text_data("a note")},
+                                   {"main", "ran", 0x12, "\x00\x04\xE9\x00\x00\xDC"s},
+                                   {"main", "nums", 0x04, "\x00\x02\x00\x00"s},
+                                   {"main", "s", 0x0C, "\x00\x05\x00hi\x00\x2D"s}}));
+    r = run("mixed.89g mixed/");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: variables that are not text were skipped: main\\ran (tokenized), "
+                     "main\\nums (type 0x04)\n");
+    EXPECT_EQ(files_below(dir_ / "mixed"),
+              (std::map<std::string, std::string>{{"main/notes.txt", "a note"},
+                                                  {"main/s.str.txt", "hi"}}));
+    r = run("mixed.89g ran.txt /nran");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nThe program main\\ran has been run on the calculator and is stored "
+                     "tokenized; only programs in text form can be read.\n\n");
+}

@@ -450,3 +450,61 @@ TEST_F(Interop, RandomGroupsUnpackAsTheirTextsConvertAlone)
         }
     }
 }
+
+// Programs, functions and strings of every model: the library reads the
+// type, name, folder, checksum and data of what varlex writes, and varlex
+// reads what the library writes for each kind without a warning.
+TEST_F(Interop, EveryKindBothWays)
+{
+    const std::string program = "(x)\rPrgm\rDisp x\rEndPrgm";
+    const std::string function = "(x)\rFunc\rReturn x\rEndFunc";
+    const auto frame = [](const std::string &text, char tag) {
+        const std::string data = text + "\x00\x00\x09"s + tag + "\xE4\xE5\x00\x00\x08\xDC"s;
+        return to_bytes(
+            std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size())} +
+            data);
+    };
+    const struct {
+        const char *extension;
+        std::uint8_t type;
+        std::string text;
+        bytes data;
+        std::string back;
+    } kinds[] = {
+        {"p", 0x12, "(x)\r\nPrgm\r\nDisp x\r\nEndPrgm", frame(program, '\x19'),
+         "(x)\r\nPrgm\r\nDisp x\r\nEndPrgm"},
+        {"f", 0x13, "(x)\r\nFunc\r\nReturn x\r\nEndFunc", frame(function, '\x17'),
+         "(x)\r\nFunc\r\nReturn x\r\nEndFunc"},
+        {"s", 0x0C, "two\r\nlines\r\n", to_bytes("\x00\x0C\x00two\rlines\x00\x2D"s),
+         "two\r\nlines"},
+    };
+    const struct {
+        const char *code;
+        CalcModel model;
+    } models[] = {{"92", CALC_TI92}, {"89", CALC_TI89}, {"9x", CALC_TI92P}, {"v2", CALC_TI92P}};
+    for (const auto &k : kinds) {
+        write("in.txt", k.text);
+        for (const auto &[code, model] : models) {
+            const std::string output = "k."s + code + k.extension;
+            const outcome r = run("in.txt " + output + " /fwork");
+            ASSERT_EQ(r.status, 0) << output << r.err;
+            const content_ptr content = read_variable_file(output, model);
+            ASSERT_EQ(content->num_entries, 1u) << output;
+            const VarEntry *entry = content->entries[0];
+            EXPECT_EQ(entry->type, k.type) << output;
+            EXPECT_STREQ(entry->name, "k") << output;
+            EXPECT_STREQ(entry->folder, "work") << output;
+            EXPECT_EQ(bytes(entry->data, entry->data + entry->size), k.data) << output;
+            EXPECT_EQ(content->stored_checksum, content->checksum) << output;
+
+            const std::string library = "lib."s + code + k.extension;
+            ASSERT_EQ(
+                write_library_file(library, model, {{"main", "lib", k.type, ATTRB_NONE, k.data}}),
+                0);
+            const outcome back = run(library + " back.txt");
+            EXPECT_EQ(back.status, 0) << library;
+            EXPECT_EQ(back.err, "") << library;
+            EXPECT_EQ(read("back.txt"), k.back) << library;
+        }
+    }
+}

@@ -27,6 +27,55 @@ inline bytes text_of_file(const bytes &file)
     return text;
 }
 
+// The kind of a file's variable, by its entry's type byte: 0 a text (also
+// for a type of no kind, or a file too short to hold one), 1 a program or
+// function, 2 a string.
+inline int kind_of_file(const bytes &file)
+{
+    const std::uint8_t type = file.size() > 0x48 ? file[0x48] : 0x0B;
+    return type == 0x12 || type == 0x13 ? 1 : type == 0x0C ? 2 : 0;
+}
+
+// The text of a program's, function's or string's file: from 0x58 (0x59
+// for a string) to the first zero byte, the end of the data (0x58 + S) or
+// the end of the file, whichever comes first.
+inline bytes bare_text_of_file(const bytes &file)
+{
+    const std::size_t data_end =
+        file.size() >= 0x58 ? 0x58 + (std::size_t{file[0x56]} << 8 | file[0x57]) : 0;
+    bytes text;
+    for (std::size_t i = kind_of_file(file) == 2 ? 0x59 : 0x58;
+         i < std::min(file.size(), data_end) && file[i] != 0; i++)
+        text.push_back(file[i]);
+    return text;
+}
+
+// Such a text read: each byte's text, and CR LF for each 0x0D, with one
+// more where the text ends in 0x0D.
+inline std::string decode_bare(const bytes &t, bool convert, bool utf8)
+{
+    const text_table *table = utf8 ? &calc_to_utf8 : convert ? &calc_to_text : nullptr;
+    std::string out;
+    for (const std::uint8_t b : t)
+        out += b == 0x0D ? "\r\n"
+               : table   ? std::string((*table)[b].view())
+                         : std::string(1, char(b));
+    if (!t.empty() && t.back() == 0x0D)
+        out += "\r\n";
+    return out;
+}
+
+// True when a program's or function's file holds tokens: its data's last
+// byte is DC and the byte before it, flag 1, has bit 3 clear.
+inline bool tokenized(const bytes &file)
+{
+    if (kind_of_file(file) != 1 || file.size() < 0x58)
+        return false;
+    const std::size_t end = 0x58 + (std::size_t{file[0x56]} << 8 | file[0x57]);
+    return end >= 0x58 + 2 && end <= file.size() && file[end - 1] == 0xDC &&
+           (file[end - 2] & 0x08) == 0;
+}
+
 // The lines of a file's text whose mark is not the plain one: the first
 // line's at 0x5A, and the byte behind each line end inside the text.
 inline std::uint64_t marks_not_plain(const bytes &file, const bytes &t)
