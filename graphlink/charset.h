@@ -1,16 +1,36 @@
-// The character sets, in one place: the calculator's bytes as code page 437
-// text (/c) both ways, as Unicode and UTF-8 (/u) both ways, with the
-// look-alike rules and the UTF-8 reader.
+// The character sets, in one place: the mappings, the calculator's bytes as
+// code page 437 text (/c) both ways, as Unicode and UTF-8 (/u) both ways,
+// with the look-alike rules and the UTF-8 reader. A new character set is a
+// mapping here, its tables in charset.cpp, and its place in the two
+// selectors, text_table_of and calc_table_of.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "settings.h"
+using byte_span = std::span<const std::uint8_t>;
+
+// How a run maps between the calculator's bytes and its text.
+enum class text_mapping : std::uint8_t {
+    none,           // the bytes as they are
+    code_page_437,  // /c: code page 437 and the TI-92 character set
+    utf8,           // /u: UTF-8, with the calculator's whole character set
+};
+
+// The mapping that holds when a run asks for two: UTF-8 holds over code
+// page 437, which holds over none, whatever the order of the options.
+constexpr text_mapping holding_mapping(text_mapping a, text_mapping b)
+{
+    return a == text_mapping::utf8 || b == text_mapping::utf8 ? text_mapping::utf8
+           : a == text_mapping::code_page_437 || b == text_mapping::code_page_437
+               ? text_mapping::code_page_437
+               : text_mapping::none;
+}
 
 // What one calculator byte becomes in a character set, and how many columns
 // it counts for (in code page 437 the two arrows count one column for their

@@ -6,24 +6,7 @@
 #include <cstdint>
 #include <span>
 
-using byte_span = std::span<const std::uint8_t>;
-
-// How a run maps between the calculator's bytes and its text.
-enum class text_mapping : std::uint8_t {
-    none,           // the bytes as they are
-    code_page_437,  // /c: code page 437 and the TI-92 character set
-    utf8,           // /u: UTF-8, with the calculator's whole character set
-};
-
-// The mapping that holds when a run asks for two: UTF-8 holds over code
-// page 437, which holds over none, whatever the order of the options.
-constexpr text_mapping holding_mapping(text_mapping a, text_mapping b)
-{
-    return a == text_mapping::utf8 || b == text_mapping::utf8 ? text_mapping::utf8
-           : a == text_mapping::code_page_437 || b == text_mapping::code_page_437
-               ? text_mapping::code_page_437
-               : text_mapping::none;
-}
+#include "charset.h"
 
 // What the command line asks of a conversion.
 struct conversion_settings {

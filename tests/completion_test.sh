@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sources the bash completion and asks it for completions as bash would:
-# file names for the first two arguments, then the options and the models.
+# file names for the first two arguments, then the options, the models and
+# the kinds.
 set -euo pipefail
 completion=$(realpath "$1")
 work=$(mktemp -d)
@@ -25,9 +26,10 @@ expect() {
 }
 expect "notes.89t notes.txt" varlex no
 expect "other.txt" varlex notes.txt o
-expect "/c /f /l /m /n /q /u /w" varlex notes.txt notes.89t ""
+expect "/c /f /l /m /n /q /t /u /w" varlex notes.txt notes.89t ""
 expect "/m89 /m92 /m92p /mv200" varlex notes.txt notes.89t /m
 expect "/m92 /m92p" varlex notes.txt notes.89t /m9
+expect "-tfunction" varlex notes.txt notes.89t -tf
 expect "-q" varlex notes.txt notes.89t /u -q
 expect "/u" varlex notes.txt notes.89t /c /u
 bash -c 'source "$1"; complete -p varlex' _ "$completion" | grep -q -- "-F _varlex varlex"

@@ -464,9 +464,9 @@ TEST_F(Groups, EveryKindUnpacksAndPacksBack)
     EXPECT_EQ(undated(read("again.89g")), undated(first));
 
     // /n and /f choose a variable of any kind.
-    r = run("first.89g - /nsq");
+    r = run("first.89g sq.txt /nsq");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "(x)\r\nFunc\r\nReturn x^2\r\nEndFunc");
+    EXPECT_EQ(read("sq.txt"), "(x)\r\nFunc\r\nReturn x^2\r\nEndFunc");
 
     // With a tokenized program and a list among them.
     write("mixed.89g", group_file({{"main", "notes", 0x0B, text_data("a note")},

@@ -81,9 +81,10 @@ class Page:
             lambda d: d.execute_script('return document.body.dataset.ready !== undefined'))
 
     def settings(self, model='92', encoding='utf8', wrap=False, width='', marks=False,
-                 folder='main'):
+                 folder='main', kind=''):
         d = self.driver
         Select(d.find_element(By.ID, 'model')).select_by_value(model)
+        Select(d.find_element(By.ID, 'kind')).select_by_value(kind)
         Select(d.find_element(By.ID, 'encoding')).select_by_value(ENCODING_VALUES[encoding])
         for box, on in (('wrap', wrap), ('marks', marks)):
             element = d.find_element(By.ID, box)
@@ -307,6 +308,64 @@ def main():
                 link = item.find_element(By.CSS_SELECTOR, 'a.download')
                 check(page.download(link) == (work / output).read_bytes(), f'{variable} back with {settings}')
                 check(warnings_of(item) == [w for w in err.splitlines() if w], f'{variable}: warnings')
+
+        # Programs, functions and strings, both ways: the kind from the
+        # setting or from the file's name (NAME.prgm.txt, NAME.str.txt), the
+        # download and the warnings the command line's, a program's preview
+        # its lines with no marks; a group of every kind unpacks into the
+        # command line's folder, and a program the calculator has run is
+        # refused as the command line refuses it.
+        (work / 'sq.func.txt').write_bytes(b'sq(x)\r\nFunc\r\nReturn x^2\r\n')
+        (work / 'say.str.txt').write_bytes('Grüße\r\nzwei\r\n'.encode())
+        for picked, kind, output in (('hello.txt', 'program', 'hello.89p'),
+                                     ('sq.func.txt', '', 'sq.89f'), ('say.str.txt', '', 'say.89s'),
+                                     ('notes.txt', 'string', 'notes.89s')):
+            page.settings(model='89', encoding='utf8', wrap=True, kind=kind)
+            page.pick(work / picked)
+            item = page.items()[0]
+            status, err = cli(varlex, work, [picked, output, '/u', '/w'])
+            links = item.find_elements(By.CSS_SELECTOR, 'a.download')
+            check(status == 0 and len(links) == 1 and links[0].get_attribute('download') == output,
+                  f'{picked} as {kind or "by its name"}: one download, {output}')
+            if links:
+                check(undated(page.download(links[0])) == undated((work / output).read_bytes()),
+                      f'{picked}: the command line\'s {output}')
+            check(warnings_of(item) == [w for w in err.splitlines() if w], f'{picked}: warnings')
+            page.settings(model='89', encoding='utf8', wrap=True)
+            page.pick(work / output)
+            item = page.items()[0]
+            back = 'back-' + output.replace('.', '-') + '.txt'
+            cli(varlex, work, [output, back, '/u'])
+            link = item.find_element(By.CSS_SELECTOR, 'a.download')
+            check(page.download(link) == (work / back).read_bytes(), f'{output} back to text')
+        page.pick(work / 'hello.89p')
+        check(preview_of(page.items()[0])[:3] == [('', '(name)'), ('', 'Prgm'), ('', 'ClrIO')],
+              'a program\'s preview: ' + str(preview_of(page.items()[0])[:3]))
+        kinds = work / 'kinds'
+        kinds.mkdir()
+        for name in ('sq.func.txt', 'say.str.txt', 'notes.txt'):
+            shutil.copy(work / name, kinds / name)
+        shutil.copy(work / 'hello.txt', kinds / 'hello.prgm.txt')
+        cli(varlex, work, ['kinds', 'kinds.89g', '/u'])
+        cli(varlex, work, ['kinds.89g', 'kinds-out/', '/u'])
+        page.pick(work / 'kinds.89g')
+        item = page.items()[0]
+        check([r.find_elements(By.TAG_NAME, 'td')[2].text for r in item.find_elements(By.CSS_SELECTOR, 'tr')[1:]]
+              == ['program', 'text', 'string', 'function'], 'a group lists each variable\'s kind')
+        item.find_element(By.XPATH, ".//button[text()='Download the texts as a ZIP']").click()
+        with zipfile.ZipFile(io.BytesIO(page.downloaded('kinds.zip'))) as archive:
+            contents = {name: archive.read(name) for name in archive.namelist()}
+        expected = {str(p.relative_to(work / 'kinds-out')): p.read_bytes()
+                    for p in (work / 'kinds-out').rglob('*') if p.is_file()}
+        check(contents == expected, f'a group of every kind unpacks as the command line: {sorted(contents)}')
+        ran = bytearray((work / 'hello.89p').read_bytes())
+        ran[-4] = 0x00  # flag 1 without FF_PARSE: stored tokenized
+        ran[-2:] = (sum(ran[0x56:-2]) & 0xFFFF).to_bytes(2, 'little')
+        (work / 'ran.89p').write_bytes(bytes(ran))
+        status, err = cli(varlex, work, ['ran.89p', 'ran.txt'])
+        page.pick(work / 'ran.89p')
+        errors = [e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')]
+        check(status == 1 and errors == [err.strip()], f'a tokenized program is refused: {errors}')
 
         # A preview of the calculator's text: its characters, wrapped lines
         # and marks in the margin.
