@@ -101,14 +101,7 @@ inline constexpr std::array<kind_model, 4> KINDS = {{
      ".str.txt", 1, 3, false, write_string_frame, string_frame_holds, nullptr, shape_string},
 }};
 
-constexpr bool kinds_in_order()
-{
-    for (std::size_t i = 0; i < KINDS.size(); i++)
-        if (static_cast<std::size_t>(KINDS[i].id) != i)
-            return false;
-    return true;
-}
-static_assert(kinds_in_order(), "KINDS holds every kind, in the enumeration's order");
+static_assert(rows_in_order(KINDS), "KINDS holds every kind, in the enumeration's order");
 
 const kind_model &kind_of(variable_kind kind);
 

@@ -130,15 +130,8 @@ inline constexpr std::array<calculator_model, 4> CALCULATORS = {{
      make_signature("**TI92P*")},
 }};
 
-// Each row stands at its model's place in the enumeration.
-constexpr bool rows_in_order()
-{
-    for (std::size_t i = 0; i < CALCULATORS.size(); i++)
-        if (static_cast<std::size_t>(CALCULATORS[i].id) != i)
-            return false;
-    return true;
-}
-static_assert(rows_in_order(), "CALCULATORS holds every model, in the enumeration's order");
+static_assert(rows_in_order(CALCULATORS),
+              "CALCULATORS holds every model, in the enumeration's order");
 
 const calculator_model &model_of(calculator c);
 

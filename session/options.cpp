@@ -38,6 +38,20 @@ std::int32_t read_length(std::string_view text)
 
 namespace {
 
+// Sets chosen to the id of the table's row whose option value is the
+// text; false where none is.
+template <typename Rows, typename Id>
+bool take_value(std::string_view text, const Rows &rows, std::optional<Id> &chosen)
+{
+    for (const auto &row : rows) {
+        if (text == row.option) {
+            chosen = row.id;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Applies one option argument to the options; /n and /f keep the text that
 // names them, for the end. Returns the reason, leaving them as they were,
 // when it is no sound option; null otherwise.
@@ -77,21 +91,9 @@ const char *apply_option(std::string_view argument, run_options &options,
         static_assert(MAX_LINE_LENGTH == 1000, "the reason names the range");
         return LINE_LENGTH_REASON;
     case 'm':
-        for (const calculator_model &model : CALCULATORS) {
-            if (rest == model.option) {
-                options.model = model.id;
-                return nullptr;
-            }
-        }
-        return model_reason();
+        return take_value(rest, CALCULATORS, options.model) ? nullptr : model_reason();
     case 't':
-        for (const kind_model &kind : KINDS) {
-            if (rest == kind.option) {
-                options.kind = kind.id;
-                return nullptr;
-            }
-        }
-        return kind_reason();
+        return take_value(rest, KINDS, options.kind) ? nullptr : kind_reason();
     case 'n':
         name_text = argument;
         return nullptr;
