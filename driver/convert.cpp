@@ -92,13 +92,6 @@ void decode_input(input_stream &input, byte_span head, std::uint64_t most, std::
     warn(decoding_warnings(stream, model, where));
 }
 
-// The kind of the variable, as its type says: a text for a type of none.
-const kind_model &kind_of_entry(const variable_entry &variable)
-{
-    const kind_model *const kind = kind_of_type(variable.type);
-    return kind != nullptr ? *kind : kind_of(variable_kind::text);
-}
-
 }  // namespace
 
 // 92T-->TXT: the text is written as the file goes by; the checks' warnings
@@ -106,7 +99,7 @@ const kind_model &kind_of_entry(const variable_entry &variable)
 void convert_to_text(input_stream &input, byte_span head, const conversion_settings &settings,
                      const calculator_model &model, const variable_entry &variable)
 {
-    progress(converting_text(file_kind(model, kind_of_entry(variable).letter), "TXT"));
+    progress(converting_text(file_kind(model, kind_read_as(variable.type).letter), "TXT"));
     std::uint64_t taken = 0;
     decode_input(input, head, UINT64_MAX, taken, settings, model, variable, "");
     commit_output(input);
@@ -171,7 +164,7 @@ std::string without_last_separators(std::string name)
 // block's end tells.
 bool may_be_tokenized(const variable_entry &variable)
 {
-    return kind_of_entry(variable).stored_tokenized != nullptr;
+    return kind_read_as(variable.type).stored_tokenized != nullptr;
 }
 
 // The variables that the run converts, in the order their blocks stand in
@@ -277,7 +270,7 @@ std::string member_file(const std::string &output_folder, const variable_entry &
         folders_made.push_back(variable.folder);
     }
     return folder + "/" + file_name_of(variable.name, settings) +
-           std::string(kind_of_entry(variable).suffix);
+           std::string(kind_read_as(variable.type).suffix);
 }
 
 }  // namespace
@@ -303,7 +296,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
     const calculator_model &calc = model_of(header.model);
     const conversion_settings &settings = options.settings;
     const char letter =
-        header.group ? GROUP_LETTER : kind_of_entry(header.variables.front()).letter;
+        header.group ? GROUP_LETTER : kind_read_as(header.variables.front().type).letter;
     progress(converting_text(file_kind(calc, letter), "TXT"));
     const bool to_folder = names_folder(output_name);
     const std::vector<variable_entry> texts = chosen_texts(header, options, to_folder);
@@ -338,7 +331,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
         if (may_be_tokenized(variable) && variable.block_size <= HELD_BLOCK_SIZE) {
             held = decode_held(input, offset, variable, settings, header.model);
             if (held->tokenized && !to_folder)
-                fatal(tokenized_error(kind_of_entry(variable), variable, settings));
+                fatal(tokenized_error(kind_read_as(variable.type), variable, settings));
             if (held->tokenized) {
                 tokenized.push_back(variable);
                 continue;

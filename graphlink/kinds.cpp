@@ -19,6 +19,12 @@ const kind_model *kind_of_type(std::uint8_t type)
     return nullptr;
 }
 
+const kind_model &kind_read_as(std::uint8_t type)
+{
+    const kind_model *const kind = kind_of_type(type);
+    return kind != nullptr ? *kind : kind_of(variable_kind::text);
+}
+
 std::string_view other_type_name(std::uint8_t type)
 {
     // The family's types that a variable file may hold, as libtifiles

@@ -108,6 +108,10 @@ const kind_model &kind_of(variable_kind kind);
 // The kind whose type byte this is, if any.
 const kind_model *kind_of_type(std::uint8_t type);
 
+// The kind a variable of the type is read as: a text where the type names
+// no kind.
+const kind_model &kind_read_as(std::uint8_t type);
+
 // The size field holds 16 bits: the longest text of a kind.
 constexpr std::size_t max_text_size(const kind_model &kind)
 {

@@ -168,8 +168,7 @@ std::size_t stored_data_size(const file_check &check)
 
 const kind_model &kind_of_file(const file_check &check)
 {
-    const kind_model *const kind = kind_of_type(check.head[ENTRIES_OFFSET + ENTRY_TYPE_AT]);
-    return kind != nullptr ? *kind : KINDS[0];
+    return kind_read_as(check.head[ENTRIES_OFFSET + ENTRY_TYPE_AT]);
 }
 
 // The block runs from 0x56 for S + 2 bytes; its first two bytes are the size

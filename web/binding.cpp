@@ -156,10 +156,9 @@ vx_result *text_result(const page_run &run, byte_span file, calculator of,
     bool tokenized = false;
     const std::string text =
         decode_file(file, run.options.settings, of, where, warnings, tokenized);
-    const kind_model *const kind = kind_of_type(variable.type);
+    const kind_model &shown = kind_read_as(variable.type);
     if (tokenized)
-        return error_result(run, tokenized_error(*kind, variable, run.options.settings), warnings);
-    const kind_model &shown = kind != nullptr ? *kind : kind_of(variable_kind::text);
+        return error_result(run, tokenized_error(shown, variable, run.options.settings), warnings);
     return output_result(run, "text", std::vector<std::uint8_t>(text.begin(), text.end()),
                          file_name_of(variable.name, run.options.settings) +
                              std::string(shown.suffix),
