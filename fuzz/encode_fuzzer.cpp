@@ -111,7 +111,7 @@ void check_kind(byte_span input, const conversion_settings &settings, variable_k
     decode_whole(reading, file, [&](std::span<const char> part) {
         text.insert(text.end(), part.begin(), part.end());
     });
-    if (reading.tokenized || !check_reasons(reading.check).empty())
+    if (reading.tokenized || !check_failures(reading.check).empty())
         std::abort();
     encode_stream again = start_encoding(settings, kind);
     const encode_result twice = encode_whole(again, text, r.label, now);

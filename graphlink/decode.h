@@ -61,6 +61,6 @@ std::span<std::uint8_t> decode_buffer(decode_stream &stream);
 std::span<const char> decode_part(decode_stream &stream, byte_span part);
 
 // Once the file has ended: the rest of the DOS text, none where the stream
-// then says tokenized. check_reasons of the stream's check then tells which
+// then says tokenized. check_failures of the stream's check then tells which
 // checks the file failed.
 std::span<const char> finish_decoding(decode_stream &stream);

@@ -50,16 +50,16 @@ struct shaped_text {
 
 struct kind_model {
     variable_kind id;
-    std::uint8_t type;              // the entry's type byte
-    char letter;                    // of its files' extension: .89t
-    std::string_view name;          // in messages: "Invalid TI-89 Graph Link Text File"
-    std::string_view sized;         // in messages: "TI-89 Text Variable is 9 bytes."
-    std::string_view frame_reason;  // the reason of its frame's check
-    std::string_view option;        // /t's value
-    std::string_view suffix;        // of its file in a folder: NAME.txt, NAME.prgm.txt
-    std::size_t text_at;            // where the text begins in the data
-    std::size_t frame_size;         // the data's bytes other than the text
-    bool marked_lines;              // its lines begin with marks; /w and /l apply
+    std::uint8_t type;          // the entry's type byte
+    char letter;                // of its files' extension: .89t
+    std::string_view name;      // in messages: "Invalid TI-89 Graph Link Text File"
+    std::string_view sized;     // in messages: "TI-89 Text Variable is 9 bytes."
+    std::string_view tag_name;  // its type's name, which its frame's check names
+    std::string_view option;    // /t's value
+    std::string_view suffix;    // of its file in a folder: NAME.txt, NAME.prgm.txt
+    std::size_t text_at;        // where the text begins in the data
+    std::size_t frame_size;     // the data's bytes other than the text
+    bool marked_lines;          // its lines begin with marks; /w and /l apply
     // Writes the data's bytes around the text of text_size bytes, which
     // stands at data + text_at.
     void (*write_frame)(std::uint8_t *data, std::size_t text_size, const frame_facts &facts);
@@ -89,16 +89,14 @@ bool string_frame_holds(const frame_tail &tail, std::size_t size);
 shaped_text shape_string(std::vector<std::uint8_t> text);
 
 inline constexpr std::array<kind_model, 4> KINDS = {{
-    {variable_kind::text, 0x0B, 't', "Text", "Text Variable", "variable type is not `TEXT'", "text",
-     ".txt", 3, 5, true, write_text_frame, text_frame_holds, nullptr, nullptr},
-    {variable_kind::program, 0x12, 'p', "Program", "Program", "variable type is not `PRGM'",
-     "program", ".prgm.txt", 0, 10, false, write_program_frame, program_frame_holds,
-     stored_tokenized, shape_program},
-    {variable_kind::function, 0x13, 'f', "Function", "Function", "variable type is not `FUNC'",
-     "function", ".func.txt", 0, 10, false, write_function_frame, function_frame_holds,
-     stored_tokenized, shape_function},
-    {variable_kind::string, 0x0C, 's', "String", "String", "variable type is not `STR'", "string",
-     ".str.txt", 1, 3, false, write_string_frame, string_frame_holds, nullptr, shape_string},
+    {variable_kind::text, 0x0B, 't', "Text", "Text Variable", "TEXT", "text", ".txt", 3, 5, true,
+     write_text_frame, text_frame_holds, nullptr, nullptr},
+    {variable_kind::program, 0x12, 'p', "Program", "Program", "PRGM", "program", ".prgm.txt", 0, 10,
+     false, write_program_frame, program_frame_holds, stored_tokenized, shape_program},
+    {variable_kind::function, 0x13, 'f', "Function", "Function", "FUNC", "function", ".func.txt", 0,
+     10, false, write_function_frame, function_frame_holds, stored_tokenized, shape_function},
+    {variable_kind::string, 0x0C, 's', "String", "String", "STR", "string", ".str.txt", 1, 3, false,
+     write_string_frame, string_frame_holds, nullptr, shape_string},
 }};
 
 static_assert(rows_in_order(KINDS), "KINDS holds every kind, in the enumeration's order");

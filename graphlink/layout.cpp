@@ -207,35 +207,35 @@ void check_part(file_check &check, byte_span part)
 }
 
 // A check whose bytes lie outside the file fails.
-std::vector<std::string_view> check_reasons(const file_check &check)
+std::vector<check_failure> check_failures(const file_check &check)
 {
-    std::vector<std::string_view> reasons;
+    std::vector<check_failure> reasons;
     const std::uint64_t length = check.length;
 
     // 0x4C: the stored file length.
     if (length < FILE_LENGTH_OFFSET + 4 || read_le32(&check.head[FILE_LENGTH_OFFSET]) != length)
-        reasons.push_back(BAD_FILE_LENGTH);
+        reasons.push_back(check_failure::file_length);
 
     // 0x56: the variable size S, high byte first; the data ends as its kind's does.
     const bool size_readable = length >= DATA_OFFSET;
     const std::size_t size = size_readable ? stored_data_size(check) : 0;
     const kind_model &kind = kind_of_file(check);
     if (!size_readable || DATA_OFFSET + size > length || !kind.frame_holds(check.tail, size))
-        reasons.push_back(kind.frame_reason);
+        reasons.push_back(check_failure::frame);
 
     // The S + 2 block bytes sum to the last two bytes of the file, low byte first.
     if (!size_readable || DATA_OFFSET + size > length ||
         check.block_sum != read_le16(check.last.data()))
-        reasons.push_back("bad checksum");
+        reasons.push_back(check_failure::checksum);
 
     return reasons;
 }
 
-std::vector<std::string_view> validate_variable_file(byte_span data)
+std::vector<check_failure> validate_variable_file(byte_span data)
 {
     file_check check;
     check_part(check, data);
-    return check_reasons(check);
+    return check_failures(check);
 }
 
 std::size_t find_text_end(byte_span bytes)

@@ -245,16 +245,17 @@ std::size_t stored_data_size(const file_check &check);
 // Takes the next part of the file into the checks.
 void check_part(file_check &check, byte_span part);
 
-// The reason of the length check, which a group's own length also fails.
-inline constexpr std::string_view BAD_FILE_LENGTH = "bad filelength specification";
+// The reader's checks: the stored file length, the frame of the variable's
+// kind around its text, the checksum.
+enum class check_failure : std::uint8_t { file_length, frame, checksum };
 
-// The reason of each check that fails, in order, once the whole file has
-// gone by, the frame's check the file's kind's; the caller warns and
-// converts the file all the same.
-std::vector<std::string_view> check_reasons(const file_check &check);
+// Each check that fails, in order, once the whole file has gone by, the
+// frame's check the file's kind's; the caller warns and converts the file
+// all the same.
+std::vector<check_failure> check_failures(const file_check &check);
 
 // The checks on a whole file held in memory.
-std::vector<std::string_view> validate_variable_file(byte_span data);
+std::vector<check_failure> validate_variable_file(byte_span data);
 
 // Index of the first zero byte, which ends a text, or the size when there is none.
 std::size_t find_text_end(byte_span bytes);

@@ -290,6 +290,18 @@ std::string other_kind_error(const kind_model &kind, const std::string &where)
                   kind.option.data(), where.c_str());
 }
 
+std::string check_reason(check_failure failure, const kind_model &kind)
+{
+    switch (failure) {
+    case check_failure::file_length:
+        return std::string(BAD_FILE_LENGTH);
+    case check_failure::frame:
+        return "variable type is not `" + std::string(kind.tag_name) + "'";
+    default:
+        return "bad checksum";
+    }
+}
+
 std::string no_text_form_error(const variable_entry &variable, std::string_view type,
                                const conversion_settings &settings)
 {
@@ -329,8 +341,9 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
                               const std::string &where)
 {
     std::string text;
-    for (std::string_view reason : check_reasons(stream.check))
-        text += invalid_file_warning(model, *stream.kind, reason, where);
+    for (const check_failure failure : check_failures(stream.check))
+        text +=
+            invalid_file_warning(model, *stream.kind, check_reason(failure, *stream.kind), where);
     if (stream.walk.dropped_marks != 0)
         text +=
             "Warning: " + counted(stream.walk.dropped_marks, "line mark was", "line marks were") +

@@ -75,6 +75,11 @@ std::string too_long_error(const calculator_model &model, const kind_model &kind
 std::string decoding_warnings(const decode_stream &stream, const calculator_model &model,
                               const std::string &where);
 
+// The reason of the length check, which a group's own length also fails,
+// and of each check of a variable file of the kind.
+inline constexpr std::string_view BAD_FILE_LENGTH = "bad filelength specification";
+std::string check_reason(check_failure failure, const kind_model &kind);
+
 // The warning of a file of the kind that fails a check, for the reason.
 std::string invalid_file_warning(const calculator_model &model, const kind_model &kind,
                                  std::string_view reason, const std::string &where);

@@ -62,7 +62,7 @@ encode_result encoded(encode_stream &stream, std::string_view text, variable_kin
 
 struct decoded_file {
     std::string text;
-    std::vector<std::string_view> reasons;
+    std::vector<std::string> reasons;
     bool tokenized = false;
 };
 
@@ -72,7 +72,8 @@ decoded_file decoded(const bytes &file, conversion_settings settings = {})
     decoded_file result;
     decode_whole(stream, file,
                  [&](std::span<const char> part) { result.text.append(part.data(), part.size()); });
-    result.reasons = check_reasons(stream.check);
+    for (const check_failure failure : check_failures(stream.check))
+        result.reasons.push_back(check_reason(failure, *stream.kind));
     result.tokenized = stream.tokenized;
     return result;
 }
@@ -269,7 +270,7 @@ TEST(Kinds, TokenizedProgramsAndBrokenFrames)
         back = decoded(variable_file(b.type, b.data, "**TI89**"));
         EXPECT_FALSE(back.tokenized) << b.reason;
         EXPECT_EQ(back.text, b.text) << b.reason;
-        EXPECT_EQ(back.reasons, std::vector<std::string_view>{b.reason}) << b.text;
+        EXPECT_EQ(back.reasons, std::vector<std::string>{std::string(b.reason)}) << b.text;
     }
 }
 

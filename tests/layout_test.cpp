@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "graphlink/layout.h"
+#include "session/messages.h"
 
 using namespace std::literals;
 
@@ -10,8 +11,8 @@ namespace {
 std::vector<std::string> reasons_for(const bytes &file)
 {
     std::vector<std::string> out;
-    for (std::string_view r : validate_variable_file(file))
-        out.emplace_back(r);
+    for (const check_failure r : validate_variable_file(file))
+        out.push_back(check_reason(r, KINDS[0]));
     return out;
 }
 
@@ -135,7 +136,7 @@ TEST(CheckPart, PartsOfAnySizeGiveTheWholeFilesReasons)
             for (std::size_t at = 0; at < file.size(); at += part)
                 check_part(check, byte_span(file).subspan(at, std::min(part, file.size() - at)));
             check_part(check, {});
-            EXPECT_EQ(check_reasons(check), validate_variable_file(file)) << part;
+            EXPECT_EQ(check_failures(check), validate_variable_file(file)) << part;
         }
     }
 }

@@ -34,7 +34,7 @@ struct part_sizes {
 
 struct decoded {
     std::string text;
-    std::vector<std::string_view> reasons;  // the checks that failed
+    std::vector<check_failure> reasons;  // the checks that failed
     std::uint64_t dropped_marks = 0;
 };
 
@@ -53,7 +53,7 @@ inline decoded decode_file(byte_span file, const conversion_settings &settings,
     }
     const std::span<const char> rest = finish_decoding(stream);
     out.text.append(rest.data(), rest.size());
-    out.reasons = check_reasons(stream.check);
+    out.reasons = check_failures(stream.check);
     out.dropped_marks = stream.walk.dropped_marks;
     return out;
 }
