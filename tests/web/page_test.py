@@ -23,6 +23,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service as ChromeService
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 EXTENSIONS = {'92': '.92t', '89': '.89t', '92p': '.9xt', 'v200': '.v2t'}
@@ -570,6 +571,16 @@ def main():
               ['line length must be 1 to 1000'], 'a width beyond 1000 is refused')
         page.settings(model='89', encoding='utf8')
         page.pick(work / 'notes.txt')
+        # Typing converts once it pauses, and the field keeps its caret.
+        field = page.items()[0].find_element(By.CSS_SELECTOR, '.variable-name input')
+        field.click()
+        field.send_keys(Keys.END, 'x')
+        page.settled()
+        typed = driver.execute_script(
+            'const e = document.activeElement; return [e.id, e.value, e.selectionStart]')
+        check(typed == ['variable-0', 'notesx', 6] and
+              page.items()[0].find_element(By.CSS_SELECTOR, 'a.download').get_attribute('download')
+              == 'notesx.89t', f'typing a name converts and keeps the caret: {typed}')
         page.rename('far too long')
         check([e.text for e in page.items()[0].find_elements(By.CSS_SELECTOR, '.error')] ==
               ['name must be 1 to 8 calculator characters'], 'a long name is refused')
