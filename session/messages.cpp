@@ -18,20 +18,20 @@ __attribute__((format(printf, 1, 2))) std::string format(const char *format, ...
     va_start(args, format);
     std::string text;
     for (const char *at = format; *at != '\0'; at++) {
-        const std::string_view spec(at);
+        const std::string_view conversion(at);
         if (*at != '%') {
             text += *at;
-        } else if (spec.starts_with("%s")) {
+        } else if (conversion.starts_with("%s")) {
             text += va_arg(args, const char *);
             at += 1;
-        } else if (spec.starts_with("%.*s")) {
+        } else if (conversion.starts_with("%.*s")) {
             const int size = va_arg(args, int);
             text.append(va_arg(args, const char *), static_cast<std::size_t>(size));
             at += 3;
-        } else if (spec.starts_with("%llu")) {
+        } else if (conversion.starts_with("%llu")) {
             text += std::to_string(va_arg(args, unsigned long long));
             at += 3;
-        } else if (spec.starts_with("%02X")) {
+        } else if (conversion.starts_with("%02X")) {
             const unsigned byte = va_arg(args, unsigned);
             text += "0123456789ABCDEF"[byte >> 4 & 0xF];
             text += "0123456789ABCDEF"[byte & 0xF];
