@@ -228,14 +228,8 @@ constexpr std::uint64_t HELD_BLOCK_SIZE = 4 + 2 + 0xFFFF + 2;
 // A variable's text, decoded from its whole block in memory, with the
 // warnings of its checks; tokenized where it is a program the calculator
 // has run.
-struct held_text {
-    std::string text;
-    std::string warnings;
-    bool tokenized = false;
-};
-
-held_text decode_held(input_stream &input, std::uint64_t &offset, const variable_entry &variable,
-                      const conversion_settings &settings, calculator model)
+whole_text decode_held(input_stream &input, std::uint64_t &offset, const variable_entry &variable,
+                       const conversion_settings &settings, calculator model)
 {
     const auto frame = single_file_header(variable, model);
     std::vector<std::uint8_t> file(frame.begin(), frame.end());
@@ -243,18 +237,11 @@ held_text decode_held(input_stream &input, std::uint64_t &offset, const variable
     const std::size_t got = read_input(input, std::span(file).subspan(frame.size()));
     offset += got;
     file.resize(frame.size() + got);
-    held_text held;
-    decode_stream stream;
     try {
-        stream = start_decoding(settings);
+        return decode_whole_text(file, settings, model, in_variable(variable, settings));
     } catch (const std::bad_alloc &) {
         no_memory_to_store();
     }
-    decode_whole(stream, file,
-                 [&](std::span<const char> text) { held.text.append(text.begin(), text.end()); });
-    held.tokenized = stream.tokenized;
-    held.warnings = decoding_warnings(stream, model_of(model), in_variable(variable, settings));
-    return held;
 }
 
 // The file a variable goes to below the output folder (its name and a
@@ -327,7 +314,7 @@ void unpack_group(input_stream &input, byte_span head, const graph_link_header &
             fatal(past_the_end_error(variable, settings));
         // A program's block is read before its output is made, for it may
         // hold no text.
-        std::optional<held_text> held;
+        std::optional<whole_text> held;
         if (may_be_tokenized(variable) && variable.block_size <= HELD_BLOCK_SIZE) {
             held = decode_held(input, offset, variable, settings, header.model);
             if (held->tokenized && !to_folder)

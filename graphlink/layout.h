@@ -55,6 +55,9 @@ inline constexpr std::size_t BLOCK_OFFSET = 0x56;
 inline constexpr std::size_t DATA_OFFSET = 0x58;
 inline constexpr std::size_t FIRST_MARK_OFFSET = 0x5A;
 inline constexpr std::size_t TEXT_OFFSET = 0x5B;
+// A text variable's: its kind's frame puts the mark right before its text.
+static_assert(TEXT_OFFSET == DATA_OFFSET + KINDS[0].text_at && FIRST_MARK_OFFSET == TEXT_OFFSET - 1,
+              "a text's offsets are its kind's");
 
 inline constexpr std::size_t ENTRIES_OFFSET = 0x3C;
 inline constexpr std::size_t ENTRY_SIZE = 16;

@@ -1,5 +1,20 @@
 #include "whole.h"
 
+#include "messages.h"
+
+whole_text decode_whole_text(byte_span file, const conversion_settings &settings, calculator model,
+                             const std::string &where)
+{
+    decode_stream stream = start_decoding(settings);
+    whole_text decoded;
+    decode_whole(stream, file, [&](std::span<const char> part) {
+        decoded.text.append(part.data(), part.size());
+    });
+    decoded.tokenized = stream.tokenized;
+    decoded.warnings = decoding_warnings(stream, model_of(model), where);
+    return decoded;
+}
+
 encode_result encode_whole(encode_stream &stream, byte_span text, const variable_label &label,
                            const local_time &now)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "graphlink/decode.h"
 #include "graphlink/encode.h"
@@ -16,6 +17,18 @@ template <typename Take> void decode_whole(decode_stream &stream, byte_span file
         take(decode_part(stream, file.subspan(at, std::min(STREAM_PART, file.size() - at))));
     take(finish_decoding(stream));
 }
+
+// A whole Graph Link file of the model read into text: the text, the
+// warnings of its checks (each reason ended by where), and whether its
+// variable is a program stored tokenized, which gives no text. Throws
+// std::bad_alloc.
+struct whole_text {
+    std::string text;
+    std::string warnings;
+    bool tokenized = false;
+};
+whole_text decode_whole_text(byte_span file, const conversion_settings &settings, calculator model,
+                             const std::string &where);
 
 // Encodes a whole text with the started stream, as far as the stream wants
 // it, into the labelled variable's file, which lives in the stream.

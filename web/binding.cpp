@@ -134,35 +134,20 @@ vx_result *output_result(const page_run &run, const char *kind, std::vector<std:
     return result;
 }
 
-// The text of a whole Graph Link file in memory; the checks' warnings go to
-// `warnings`, and a program stored tokenized says so.
-std::string decode_file(byte_span file, const conversion_settings &settings, calculator of,
-                        const std::string &where, std::string &warnings, bool &tokenized)
-{
-    decode_stream stream = start_decoding(settings);
-    std::string text;
-    decode_whole(stream, file,
-                 [&](std::span<const char> part) { text.append(part.data(), part.size()); });
-    tokenized = stream.tokenized;
-    warnings += decoding_warnings(stream, model_of(of), where);
-    return text;
-}
-
 // A variable's text, or the error of one stored tokenized.
 vx_result *text_result(const page_run &run, byte_span file, calculator of,
                        const variable_entry &variable, const std::string &where,
                        std::string warnings)
 {
-    bool tokenized = false;
-    const std::string text =
-        decode_file(file, run.options.settings, of, where, warnings, tokenized);
+    const whole_text decoded = decode_whole_text(file, run.options.settings, of, where);
+    warnings += decoded.warnings;
     const kind_model &shown = kind_read_as(variable.type);
-    if (tokenized)
+    if (decoded.tokenized)
         return error_result(run, tokenized_error(shown, variable, run.options.settings), warnings);
-    return output_result(run, "text", std::vector<std::uint8_t>(text.begin(), text.end()),
-                         file_name_of(variable.name, run.options.settings) +
-                             std::string(shown.suffix),
-                         warnings, shown);
+    return output_result(
+        run, "text", std::vector<std::uint8_t>(decoded.text.begin(), decoded.text.end()),
+        file_name_of(variable.name, run.options.settings) + std::string(shown.suffix), warnings,
+        shown);
 }
 
 // A text made into the labelled variable; the result's file lives in the
@@ -292,18 +277,14 @@ vx_result *vx_convert(const std::uint8_t *data, std::size_t size, const char *fi
         warnings +=
             invalid_file_warning(model_of(*of), kind_of(variable_kind::text), BAD_FILE_LENGTH, "");
     // The programs stored tokenized are skipped with the others.
+    const std::vector<variable_entry> texts = text_variables(header);
     std::vector<variable_entry> tokenized;
-    for (const variable_entry &v : text_variables(header)) {
-        const kind_model &kind = *kind_of_type(v.type);
-        decode_stream stream = start_decoding(run.options.settings);
-        if (kind.stored_tokenized != nullptr) {
-            decode_whole(stream, single_file(file, v, *of), [](std::span<const char>) {});
-            if (stream.tokenized)
-                tokenized.push_back(v);
-        }
-    }
+    for (const variable_entry &v : texts)
+        if (kind_read_as(v.type).stored_tokenized != nullptr &&
+            decode_whole_text(single_file(file, v, *of), run.options.settings, *of, "").tokenized)
+            tokenized.push_back(v);
     warnings = skipped_warning(header.variables, tokenized, run.options.settings) + warnings;
-    if (text_variables(header).size() == tokenized.size())
+    if (texts.size() == tokenized.size())
         return error_result(run, NO_TEXT_ERROR, warnings);
     auto *result = new vx_result;
     result->json = "{\"kind\":\"group\",\"warnings\":" + line_list(run.shown_text(warnings)) +
@@ -410,10 +391,8 @@ vx_result *vx_preview(const std::uint8_t *data, std::size_t size)
     run.options.settings.line_marks = true;
     const byte_span file(data, size);
     const auto of = graph_link_calculator(file.first(std::min(size, SIGNATURE_SIZE)));
-    std::string warnings;
-    bool tokenized = false;
-    const std::string text = decode_file(file, run.options.settings, of.value_or(calculator::ti92),
-                                         "", warnings, tokenized);
+    const std::string text =
+        decode_whole_text(file, run.options.settings, of.value_or(calculator::ti92), "").text;
     auto *result = new vx_result;
     result->bytes.assign(text.begin(), text.end());
     result->output = result->bytes;
