@@ -89,7 +89,8 @@ void check_utf16(byte_span input, const conversion_settings &settings, std::size
 
 // A program, function or string: a sound file of its kind, unless too
 // long or the other kind's, whose text read back and written again gives
-// the same variable (byte for byte where the mapping keeps every byte).
+// the same variable (byte for byte where the mapping keeps every byte and
+// the text read back does not begin with a UTF-16 byte-order mark).
 void check_kind(byte_span input, const conversion_settings &settings, variable_kind kind,
                 calculator model)
 {
@@ -113,6 +114,11 @@ void check_kind(byte_span input, const conversion_settings &settings, variable_k
     });
     if (reading.tokenized || !check_failures(reading.check).empty())
         std::abort();
+    // A text read back that begins FF FE or FE FF is taken as UTF-16 when
+    // it is written again, as every such text is, so it does not come back.
+    bool big_endian = false;
+    if (begins_utf16(text, big_endian))
+        return;
     encode_stream again = start_encoding(settings, kind);
     const encode_result twice = encode_whole(again, text, r.label, now);
     if (settings.mapping == text_mapping::none &&
