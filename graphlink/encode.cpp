@@ -166,6 +166,15 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
+// Maps a block of bytes through the table, a byte at a time: SSE2 has no
+// byte shuffle to look them up with.
+[[gnu::always_inline]] inline void map_block(const byte_table &table, const std::uint8_t *in,
+                                             std::uint8_t *out)
+{
+    for (std::size_t k = 0; k < BLOCK_SIZE; k++)
+        out[k] = table[in[k]];
+}
+
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
 // stops at a control byte (tab, CR, LF and the like), at the end of the text
@@ -186,32 +195,29 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
         length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
     // Without a table every byte from the blank up stays as it is. With one,
-    // a word of eight bytes that holds a byte the table maps goes through
-    // the table whole where it holds no control byte, and byte by byte to
-    // its first one otherwise.
+    // each such byte goes through it: a block of sixteen is searched for its
+    // first control byte at once, and its bytes before that are mapped.
     const std::size_t readable = text.size() - start;
     std::size_t copied = 0;
     if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
     } else {
-        for (;;) {
-            copied +=
-                copy_plain_ascii(in + copied, length - copied, readable - copied, copy_to + copied);
-            if (copied == length || in[copied] < BLANK)
-                break;
-            if (length - copied >= 8 && readable - copied >= 8 &&
-                odd_bytes<0xFF>(load_word(in + copied)) == 0) {
-                for (std::size_t k = 0; k < 8; k++)
+        while (HAS_VECTORS && readable - copied >= BLOCK_SIZE) {
+            const std::uint32_t controls = block_bytes_outside(in + copied, BLANK, 0xFF);
+            const std::size_t mapped = std::min<std::size_t>(
+                controls == 0 ? BLOCK_SIZE : std::countr_zero(controls), length - copied);
+            if (mapped < BLOCK_SIZE) {
+                for (std::size_t k = 0; k < mapped; k++)
                     copy_to[copied + k] = (*table)[in[copied + k]];
-                copied += 8;
-                continue;
-            }
-            const std::size_t word_end = std::min(copied + 8, length);
-            for (; copied < word_end && in[copied] >= BLANK; copied++)
-                copy_to[copied] = (*table)[in[copied]];
-            if (copied < word_end || copied == length)
+                copied += mapped;
                 break;
+            }
+            map_block(*table, in + copied, copy_to + copied);
+            copied += BLOCK_SIZE;
         }
+        if (!HAS_VECTORS || readable - copied < BLOCK_SIZE)
+            for (; copied < length && in[copied] >= BLANK; copied++)
+                copy_to[copied] = (*table)[in[copied]];
     }
     const encode_rules rules{&walk.lone_cr};
     const auto keep = [&](std::size_t kept, std::size_t next) {
