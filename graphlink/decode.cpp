@@ -220,6 +220,36 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
                        line_break);
 }
 
+// Without a table or a wrap every byte but a line end is its own text: the
+// text goes a block at a time from the walk's position while a whole one is
+// left before stop, and each line end in a block becomes CR LF and the next
+// line's mark, with no other test. What is left goes the general way.
+void put_plain_lines(byte_span text, bool marks, decode_walk &walk, char *&out, std::size_t stop)
+{
+    std::size_t pos = walk.position;
+    std::int64_t column = walk.column;
+    char *written = out;
+    // A line end's mark may take the position one past stop.
+    while (pos + BLOCK_SIZE <= stop) {
+        const std::uint32_t line_ends = block_bytes_equal(text.data() + pos, CALC_LINE_END);
+        std::memcpy(written, text.data() + pos, BLOCK_SIZE);
+        if (line_ends == 0) {
+            pos += BLOCK_SIZE;
+            written += BLOCK_SIZE;
+            column += BLOCK_SIZE;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(line_ends));
+        pos += plain;
+        written += plain;
+        end_line(text, pos, marks, written, column, walk);
+        pos = std::min(pos + 2, text.size());
+    }
+    walk.position = pos;
+    walk.column = column;
+    out = written;
+}
+
 // A line end (0x0D and the next line's attribute byte) becomes CR LF; a 0x0D
 // that is the text's last byte still ends its line, and the walk stops there.
 // Stretches of ordinary text go out in bulk; what they leave goes through the
@@ -235,6 +265,8 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
     stop = std::min(stop, text.size());
     char *written = out.data();
     const bool marks = settings.on('l');
+    if (HAS_VECTORS && table == nullptr && line_length == 0)
+        put_plain_lines(text, marks, walk, written, stop);
 
     while (walk.position < stop) {
         if (put_stretch(text, line_length, rules, marks, walk, written, stop))

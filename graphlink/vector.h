@@ -186,15 +186,22 @@ inline std::uint16_t byte_sum(const std::uint8_t *at, std::size_t n)
 #ifdef VARLEX_SSE2
     const __m128i zero = _mm_setzero_si128();
     __m128i sums = zero;
-    for (; n - i >= BLOCK_SIZE; i += BLOCK_SIZE) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + i));
+    const auto add_block = [&](std::size_t from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + from));
 #ifdef __wasm_simd128__
         sums = _mm_add_epi16(
             sums, _mm_add_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)));
 #else
         sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
 #endif
-    }
+    };
+    // Four blocks a step, where the loop's own test would cost as much as
+    // a block's sum.
+    for (; n - i >= 4 * BLOCK_SIZE; i += 4 * BLOCK_SIZE)
+        for (std::size_t block = 0; block < 4; block++)
+            add_block(i + BLOCK_SIZE * block);
+    for (; n - i >= BLOCK_SIZE; i += BLOCK_SIZE)
+        add_block(i);
 #ifdef __wasm_simd128__
     std::uint16_t lanes[8];
 #else
