@@ -358,6 +358,9 @@ constexpr text_table calc_to_utf8 = make_utf8_table();
 namespace {
 
 constexpr look_alike_table CP437_LOOK_ALIKES = make_look_alikes();
+static_assert(std::none_of(CP437_LOOK_ALIKES.begin() + 0x20, CP437_LOOK_ALIKES.begin() + 0x7C,
+                           [](bool look_alike) { return look_alike; }),
+              "plain ASCII is written as itself, which the look-alike count skips");
 
 }  // namespace
 

@@ -73,6 +73,7 @@ struct mapping_model {
     // The calculator bytes written as a look-alike: as several characters
     // (→ as ->), or as a character that is another one (β as ß); not those
     // written as the byte they are. None where every character is its own.
+    // None of 0x20..0x7B, which are written as themselves.
     const look_alike_table *look_alikes;
 };
 

@@ -111,6 +111,55 @@ struct decode_rules {
     std::int64_t width(std::uint8_t byte) const { return width_of(byte, table); }
 };
 
+// Puts the text of the bytes from `from` up to from_end a block at a time
+// through the table, and returns false where it stops: at a line end or a
+// byte whose text is more than one column. A block goes whole up to there,
+// each byte beyond plain ASCII through the table and the plain ones before
+// it in one copy, which may read into the next block; so it stops two
+// blocks short of the readable end. The output's slack takes a block's copy
+// and an entry beyond the text.
+bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
+                      const std::uint8_t *from_end, const std::uint8_t *readable_end,
+                      std::uint8_t *&to)
+{
+    while (from < from_end && readable_end - from >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)) {
+        const std::uint8_t *const block = from;
+        const auto left = static_cast<std::size_t>(from_end - from);
+        const std::uint32_t others = block_bytes_outside(block, 0x20, 0x7B);
+        std::memcpy(to, block, BLOCK_SIZE);
+        if (others == 0 && left >= BLOCK_SIZE) {
+            from += BLOCK_SIZE;
+            to += BLOCK_SIZE;
+            continue;
+        }
+        const std::uint32_t line_ends = block_bytes_equal(block, CALC_LINE_END);
+        const std::size_t taken = std::min(
+            line_ends == 0 ? BLOCK_SIZE : static_cast<std::size_t>(std::countr_zero(line_ends)),
+            left);
+        std::size_t done = 0;
+        for (std::uint32_t odd = others & ((std::uint32_t{1} << taken) - 1); odd != 0;
+             odd &= odd - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(odd));
+            std::memcpy(to, block + done, BLOCK_SIZE);
+            to += at - done;
+            const text_entry &entry = table[block[at]];
+            if (entry.width != 1) {
+                from = block + at;
+                return false;
+            }
+            std::memcpy(to, &entry, sizeof entry);
+            to += entry.length;
+            done = at + 1;
+        }
+        std::memcpy(to, block + done, BLOCK_SIZE);
+        to += taken - done;
+        from = block + taken;
+        if (taken < BLOCK_SIZE)
+            return from == from_end;
+    }
+    return true;
+}
+
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
 // stops at a line end, at a byte whose text is longer than one column, at
@@ -145,7 +194,8 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
         std::memcpy(to, &entry, sizeof entry);
         to += entry.length;
     };
-    bool going = true;
+    bool going = !HAS_VECTORS || table == nullptr ||
+                 put_table_blocks(*table, from, from_end, readable_end, to);
     while (going && from < from_end) {
         // On the vector path sixteen bytes of one column each go in one
         // step (with no table every byte but a line end, with one plain
@@ -343,12 +393,33 @@ void count_look_alikes(decode_stream &stream, byte_span text, std::size_t from, 
     if (look_alikes == nullptr || stream.settings.on('x'))
         return;
     const std::size_t mark = stream.kind->marked_lines ? 1 : 0;
-    for (std::size_t at = from; at < to; at++) {
+    std::uint64_t count = 0;
+    // On the vector path a block at a time, looking only at its bytes
+    // beyond 0x20..0x7B, in order: no look-alike lies in that range. The
+    // first byte that counts is the one behind a line end and its mark.
+    std::size_t counted_from = from;
+    std::size_t at = from;
+    while (HAS_VECTORS && at + BLOCK_SIZE <= to) {
+        const std::size_t block = at;
+        for (std::uint32_t odd = block_bytes_outside(text.data() + block, 0x20, 0x7B); odd != 0;
+             odd &= odd - 1) {
+            const std::size_t odd_at = block + static_cast<std::size_t>(std::countr_zero(odd));
+            if (odd_at < counted_from)
+                continue;
+            if (text[odd_at] == CALC_LINE_END)
+                counted_from = odd_at + 1 + mark;
+            else
+                count += (*look_alikes)[text[odd_at]];
+        }
+        at = std::max(block + BLOCK_SIZE, counted_from);
+    }
+    for (at = std::max(at, counted_from); at < to; at++) {
         if (text[at] == CALC_LINE_END)
             at += mark;
         else
-            stream.look_alikes += (*look_alikes)[text[at]];
+            count += (*look_alikes)[text[at]];
     }
+    stream.look_alikes += count;
 }
 
 // Decodes the window as far as is safe (all of it once the text has ended)

@@ -81,6 +81,23 @@ TEST(DecodeVariable, WritingInPartsGivesTheSameText)
     }
 }
 
+// The look-alikes /c writes are counted wherever they stand in a block of
+// sixteen, and the mark behind a line end is none of them, nor is a 0x0D
+// that is a mark.
+TEST(DecodeVariable, LookAlikesAreCountedAtEveryPlace)
+{
+    for (std::size_t offset = 0; offset < 40; offset++) {
+        const std::string text = std::string(offset, 'a') +
+                                 "\x16 \x0D\x16x\x0D\x0D\x16 \x0D\x0D\x0D\x16" +
+                                 std::string(40, 'b');
+        for (std::size_t part : {std::size_t{7}, STREAM_PART}) {
+            const bytes file = graph_link_file(text);
+            EXPECT_EQ(decode_file(file, settings_for(0, true), part).look_alikes, 2u)
+                << "offset " << offset << ", parts of " << part;
+        }
+    }
+}
+
 // Long runs of blanks, a bare /w (78 columns) and the largest line length.
 TEST(DecodeVariable, LongRunsOfBlanks)
 {

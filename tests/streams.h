@@ -38,6 +38,7 @@ struct decoded {
     std::string text;
     std::vector<check_failure> reasons;  // the checks that failed
     std::uint64_t dropped_marks = 0;
+    std::uint64_t look_alikes = 0;
 };
 
 // A whole Graph Link file through the decoding stream.
@@ -57,6 +58,7 @@ inline decoded decode_file(byte_span file, const conversion_settings &settings,
         out.text.append(rest.data(), rest.size());
     out.reasons = check_failures(stream.check);
     out.dropped_marks = stream.walk.dropped_marks;
+    out.look_alikes = stream.look_alikes;
     return out;
 }
 
