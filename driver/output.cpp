@@ -14,16 +14,16 @@
 #include "output_file.h"
 #include "session/messages.h"
 
-std::deque<output_folder> output_folders;
-std::deque<output_file> outputs;
-std::deque<held_output> held_outputs;
+stable_records<output_folder> output_folders;
+stable_records<output_file> outputs;
+stable_records<held_output> held_outputs;
 
 namespace {
 
 // The chunks that keep the outputs' names: a name is never cut between two,
 // and no chunk moves.
 constexpr std::size_t NAME_CHUNK = 4096;
-std::deque<std::array<char, NAME_CHUNK>> name_chunks;
+stable_records<std::array<char, NAME_CHUNK>, 1> name_chunks;
 std::size_t chunk_used = NAME_CHUNK;
 
 int output_fd = -1;  // the file being written, or -1

@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "files.h"
 #include "output.h"
+#include "records.h"
 
 // A folder of the run's outputs, open for the whole run, so that no name
 // below it can be led elsewhere once it has been checked.
@@ -47,7 +47,7 @@ struct held_output {
 inline constexpr std::uint32_t NOT_HELD = static_cast<std::uint32_t>(-1);
 
 // An output of the run, and how it is put in place: 64 bytes, eight to a
-// node of the deque.
+// chunk of the records.
 struct output_file {
     std::uint32_t folder = 0;  // the run's folder its name stands in
     // The file it replaces: its own name, or where its link leads.
@@ -70,11 +70,11 @@ struct output_file {
     output_file *next_made = nullptr;  // the output registered before it
 };
 
-// The run's folders and outputs: deques, so that no record moves while a
-// signal handler may read it.
-extern std::deque<output_folder> output_folders;
-extern std::deque<output_file> outputs;
-extern std::deque<held_output> held_outputs;
+// The run's folders and outputs, none of which moves while a signal
+// handler may read it.
+extern stable_records<output_folder> output_folders;
+extern stable_records<output_file> outputs;
+extern stable_records<held_output> held_outputs;
 
 // A name kept for the whole run where it stays, with its terminating zero:
 // the outputs' records point at their names.

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
@@ -42,7 +41,7 @@ struct made_copy {
     std::atomic<bool> live{true};
     made_copy *next = nullptr;
 };
-std::deque<made_copy> copies;
+stable_records<made_copy> copies;
 std::atomic<made_copy *> made_copies{nullptr};
 std::atomic<bool> removing{true};  // until every output is in place
 // The signals that end the process by default and can be caught.

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <deque>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -34,8 +33,8 @@ volatile std::sig_atomic_t committing = 0;
 // The copies of old bytes that outputs written in place keep meanwhile:
 // each is removed once its output is written, and kept where it could not
 // be given back.
-std::deque<std::string> copies;
-std::deque<bool> copies_live;
+stable_records<std::string> copies;
+stable_records<bool> copies_live;
 
 std::wstring path_of(std::size_t folder, const std::string &name)
 {
@@ -397,8 +396,8 @@ bool rewrite_in_place(int fd, const held_output &bytes, std::string &damaged)
     const int copy = new_temporary_file(name, false);
     if (copy < 0)
         return false;
-    copies.push_back(name);
-    copies_live.push_back(true);
+    copies.emplace_back() = name;
+    copies_live.emplace_back() = true;
     const auto drop_copy = [&] {
         const int error = errno;
         _close(copy);
