@@ -1,6 +1,7 @@
 #include "encode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "charset.h"
@@ -239,14 +240,23 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
 
 std::string converted_comment(const local_time &now)
 {
-    // A number in at least `digits` digits, zeros in front.
-    const auto padded = [](int value, std::size_t digits) {
-        std::string number = std::to_string(value);
-        return std::string(number.size() < digits ? digits - number.size() : 0, '0') + number;
+    std::string comment = "Converted by VARLEX: ";
+    comment.reserve(COMMENT_SIZE);
+    // A number in at least `digits` digits, zeros in front, and the sign
+    // behind it.
+    const auto put = [&](int value, std::ptrdiff_t digits, std::string_view behind) {
+        char number[16];
+        const char *const end = std::to_chars(number, number + sizeof number, value).ptr;
+        comment.append(
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, digits - (end - number))), '0');
+        comment.append(number, static_cast<std::size_t>(end - number));
+        comment += behind;
     };
-    std::string comment = "Converted by VARLEX: " + padded(now.month, 2) + "." +
-                          padded(now.day, 2) + "." + padded(now.year, 4) + " " +
-                          padded(now.hour, 2) + ":" + padded(now.minute, 2) + "   ";
+    put(now.month, 2, ".");
+    put(now.day, 2, ".");
+    put(now.year, 4, " ");
+    put(now.hour, 2, ":");
+    put(now.minute, 2, "   ");
     comment.resize(COMMENT_SIZE, ' ');
     return comment;
 }
