@@ -197,24 +197,32 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
 
     // Without a table every byte from the blank up stays as it is. With one,
     // each such byte goes through it: a block of sixteen is searched for its
-    // first control byte at once, and its bytes before that are mapped.
+    // first control byte at once, and its bytes before that are copied where
+    // they all lie in 0x20..0x7B, which the table leaves as they are, and
+    // mapped otherwise. The copy may write past them: out has room for a
+    // line beyond the limit, which a stretch never starts behind.
     const std::size_t readable = text.size() - start;
     std::size_t copied = 0;
     if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
     } else {
         while (HAS_VECTORS && readable - copied >= BLOCK_SIZE) {
-            const std::uint32_t controls = block_bytes_outside(in + copied, BLANK, 0xFF);
+            const std::uint8_t *const block = in + copied;
+            const std::uint32_t controls = block_bytes_outside(block, BLANK, 0xFF);
             const std::size_t mapped = std::min<std::size_t>(
                 controls == 0 ? BLOCK_SIZE : std::countr_zero(controls), length - copied);
-            if (mapped < BLOCK_SIZE) {
+            const std::uint32_t wanted = (std::uint32_t{1} << mapped) - 1;
+            if ((block_bytes_outside(block, BLANK, 0x7B) & wanted) == 0) {
+                std::memcpy(copy_to + copied, block, BLOCK_SIZE);
+            } else if (mapped == BLOCK_SIZE) {
+                map_block(*table, block, copy_to + copied);
+            } else {
                 for (std::size_t k = 0; k < mapped; k++)
-                    copy_to[copied + k] = (*table)[in[copied + k]];
-                copied += mapped;
-                break;
+                    copy_to[copied + k] = (*table)[block[k]];
             }
-            map_block(*table, in + copied, copy_to + copied);
-            copied += BLOCK_SIZE;
+            copied += mapped;
+            if (mapped < BLOCK_SIZE)
+                break;
         }
         if (!HAS_VECTORS || readable - copied < BLOCK_SIZE)
             for (; copied < length && in[copied] >= BLANK; copied++)
