@@ -194,33 +194,23 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
         std::memcpy(to, &entry, sizeof entry);
         to += entry.length;
     };
+    // Through a table a block at a time; without one, or where fewer than
+    // two blocks are left to read, the steps below.
     bool going = !HAS_VECTORS || table == nullptr ||
                  put_table_blocks(*table, from, from_end, readable_end, to);
     while (going && from < from_end) {
-        // On the vector path sixteen bytes of one column each go in one
-        // step (with no table every byte but a line end, with one plain
-        // ASCII), and a block's bytes before another one with them.
-        if (HAS_VECTORS && from_end - from >= static_cast<std::ptrdiff_t>(BLOCK_SIZE)) {
-            const std::uint32_t others = table == nullptr ? block_bytes_equal(from, CALC_LINE_END)
-                                                          : block_bytes_outside(from, 0x20, 0x7B);
-            const std::size_t plain = others == 0 ? BLOCK_SIZE : std::countr_zero(others);
-            // The whole block: its bytes make at least as many.
+        // Without a table, on the vector path, sixteen bytes go in one step
+        // up to a line end.
+        if (HAS_VECTORS && table == nullptr &&
+            from_end - from >= static_cast<std::ptrdiff_t>(BLOCK_SIZE)) {
+            const std::uint32_t line_ends = block_bytes_equal(from, CALC_LINE_END);
+            const std::size_t plain = line_ends == 0 ? BLOCK_SIZE : std::countr_zero(line_ends);
             std::memcpy(to, from, BLOCK_SIZE);
             from += plain;
             to += plain;
-            if (others == 0)
+            if (line_ends == 0)
                 continue;
-            // Where the block holds two such bytes at most, that one goes
-            // through the table on its own and the next block starts behind
-            // it; denser ones go through the steps below, which do not wait
-            // for a block's test at each byte.
-            const std::uint32_t second_on = others & (others - 1);
-            if ((second_on & (second_on - 1)) == 0) {
-                if (!takes_one_column(*from, table))
-                    break;
-                put_entry(*from++);
-                continue;
-            }
+            break;
         }
         // Eight plain bytes go in one step; a word that holds any other
         // byte goes byte by byte, all eight of it, with no test on where
