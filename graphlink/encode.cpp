@@ -208,11 +208,17 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
     } else {
         while (HAS_VECTORS && readable - copied >= BLOCK_SIZE) {
             const std::uint8_t *const block = in + copied;
+            const std::uint32_t others = block_bytes_outside(block, BLANK, 0x7B);
+            if (others == 0 && length - copied >= BLOCK_SIZE) {
+                std::memcpy(copy_to + copied, block, BLOCK_SIZE);
+                copied += BLOCK_SIZE;
+                continue;
+            }
             const std::uint32_t controls = block_bytes_outside(block, BLANK, 0xFF);
             const std::size_t mapped = std::min<std::size_t>(
                 controls == 0 ? BLOCK_SIZE : std::countr_zero(controls), length - copied);
             const std::uint32_t wanted = (std::uint32_t{1} << mapped) - 1;
-            if ((block_bytes_outside(block, BLANK, 0x7B) & wanted) == 0) {
+            if ((others & wanted) == 0) {
                 std::memcpy(copy_to + copied, block, BLOCK_SIZE);
             } else if (mapped == BLOCK_SIZE) {
                 map_block(*table, block, copy_to + copied);
