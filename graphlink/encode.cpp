@@ -196,17 +196,18 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
         length = std::min<std::size_t>(length, copy_to <= limit ? limit + 1 - copy_to : 0);
 
     // Without a table every byte from the blank up stays as it is. With one,
-    // each such byte goes through it: a block of sixteen is searched for its
-    // first control byte at once, and its bytes before that are copied where
-    // they all lie in 0x20..0x7B, which the table leaves as they are, and
-    // mapped otherwise. The copy may write past them: out has room for a
-    // line beyond the limit, which a stretch never starts behind.
+    // each such byte goes through it. On the vector path a block of sixteen
+    // bytes in 0x20..0x7B, which the table leaves as they are, is copied
+    // after one test; any other block is searched for its first control
+    // byte, and its bytes before that are copied where they all lie in that
+    // range and mapped otherwise. The copy may write past them: out has room
+    // for a line beyond the limit, which a stretch never starts behind.
     const std::size_t readable = text.size() - start;
     std::size_t copied = 0;
     if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
-    } else {
-        while (HAS_VECTORS && readable - copied >= BLOCK_SIZE) {
+    } else if constexpr (HAS_VECTORS) {
+        while (readable - copied >= BLOCK_SIZE) {
             const std::uint8_t *const block = in + copied;
             const std::uint32_t others = block_bytes_outside(block, BLANK, 0x7B);
             if (others == 0 && length - copied >= BLOCK_SIZE) {
@@ -230,9 +231,31 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
             if (mapped < BLOCK_SIZE)
                 break;
         }
-        if (!HAS_VECTORS || readable - copied < BLOCK_SIZE)
+        if (readable - copied < BLOCK_SIZE)
             for (; copied < length && in[copied] >= BLANK; copied++)
                 copy_to[copied] = (*table)[in[copied]];
+    } else {
+        // On the word path: the plain bytes eight at a time, and a word
+        // that holds a byte the table maps through the table whole where it
+        // holds no control byte, byte by byte to its first one otherwise.
+        for (;;) {
+            copied +=
+                copy_plain_ascii(in + copied, length - copied, readable - copied, copy_to + copied);
+            if (copied == length || in[copied] < BLANK)
+                break;
+            if (length - copied >= 8 && readable - copied >= 8 &&
+                odd_bytes<0xFF>(load_word(in + copied)) == 0) {
+                for (std::size_t k = 0; k < 8; k++)
+                    copy_to[copied + k] = (*table)[in[copied + k]];
+                copied += 8;
+                continue;
+            }
+            const std::size_t word_end = std::min(copied + 8, length);
+            for (; copied < word_end && in[copied] >= BLANK; copied++)
+                copy_to[copied] = (*table)[in[copied]];
+            if (copied < word_end || copied == length)
+                break;
+        }
     }
     const encode_rules rules{&walk.lone_cr};
     const auto keep = [&](std::size_t kept, std::size_t next) {
