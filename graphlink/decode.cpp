@@ -111,6 +111,14 @@ struct decode_rules {
     std::int64_t width(std::uint8_t byte) const { return width_of(byte, table); }
 };
 
+// Writes the text of a byte of one column at `to`: its entry copied whole,
+// which the output's slack allows.
+inline void put_entry(const text_entry &entry, std::uint8_t *&to)
+{
+    std::memcpy(to, &entry, sizeof entry);
+    to += entry.length;
+}
+
 // Puts the text of the bytes from `from` up to from_end a block at a time
 // through the table, and returns false where it stops: at a line end or a
 // byte whose text is more than one column. A block goes whole up to there,
@@ -126,8 +134,8 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
         const std::uint8_t *const block = from;
         const auto left = static_cast<std::size_t>(from_end - from);
         const std::uint32_t others = block_bytes_outside(block, 0x20, 0x7B);
-        std::memcpy(to, block, BLOCK_SIZE);
         if (others == 0 && left >= BLOCK_SIZE) {
+            std::memcpy(to, block, BLOCK_SIZE);
             from += BLOCK_SIZE;
             to += BLOCK_SIZE;
             continue;
@@ -147,8 +155,7 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
                 from = block + at;
                 return false;
             }
-            std::memcpy(to, &entry, sizeof entry);
-            to += entry.length;
+            put_entry(entry, to);
             done = at + 1;
         }
         std::memcpy(to, block + done, BLOCK_SIZE);
@@ -187,13 +194,6 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
     const std::uint8_t *const readable_end = text.data() + text.size();
     std::uint8_t *to = copy_to;
     constexpr bool little_endian = std::endian::native == std::endian::little;
-    // The entry of a byte of one column, copied whole, which the output's
-    // slack allows.
-    const auto put_entry = [&](std::uint8_t byte) {
-        const text_entry &entry = (*table)[byte];
-        std::memcpy(to, &entry, sizeof entry);
-        to += entry.length;
-    };
     // Through a table a block at a time; without one, or where fewer than
     // two blocks are left to read, the steps below.
     bool going = !HAS_VECTORS || table == nullptr ||
@@ -233,7 +233,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
             if (table == nullptr)
                 *to++ = *from;
             else
-                put_entry(*from);
+                put_entry((*table)[*from], to);
         }
     }
     const auto copied = static_cast<std::size_t>(from - in);
