@@ -20,7 +20,6 @@ template <typename Record, std::size_t CHUNK = 8> struct stable_records {
         return (*this)[count++];
     }
     Record &operator[](std::size_t at) { return chunks[at / CHUNK][at % CHUNK]; }
-    const Record &operator[](std::size_t at) const { return chunks[at / CHUNK][at % CHUNK]; }
     Record &back() { return (*this)[count - 1]; }
     std::size_t size() const { return count; }
 

@@ -279,8 +279,7 @@ std::string converted_comment(const local_time &now)
 {
     std::string comment = "Converted by VARLEX: ";
     comment.reserve(COMMENT_SIZE);
-    // A number in at least `digits` digits, zeros in front, and the sign
-    // behind it.
+    // A number in at least `digits` digits, zeros in front, then `behind`.
     const auto put = [&](int value, std::ptrdiff_t digits, std::string_view behind) {
         char number[16];
         const char *const end = std::to_chars(number, number + sizeof number, value).ptr;
