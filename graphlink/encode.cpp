@@ -167,15 +167,6 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
-// Maps a block of bytes through the table, a byte at a time: SSE2 has no
-// byte shuffle to look them up with.
-[[gnu::always_inline]] inline void map_block(const byte_table &table, const std::uint8_t *in,
-                                             std::uint8_t *out)
-{
-    for (std::size_t k = 0; k < BLOCK_SIZE; k++)
-        out[k] = table[in[k]];
-}
-
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
 // stops at a control byte (tab, CR, LF and the like), at the end of the text
@@ -222,7 +213,10 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
             if ((others & wanted) == 0) {
                 std::memcpy(copy_to + copied, block, BLOCK_SIZE);
             } else if (mapped == BLOCK_SIZE) {
-                map_block(*table, block, copy_to + copied);
+                // A byte at a time, SSE2 having no byte shuffle to look them
+                // up with; the fixed count lets the compiler unroll it.
+                for (std::size_t k = 0; k < BLOCK_SIZE; k++)
+                    copy_to[copied + k] = (*table)[block[k]];
             } else {
                 for (std::size_t k = 0; k < mapped; k++)
                     copy_to[copied + k] = (*table)[block[k]];
