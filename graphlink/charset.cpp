@@ -388,16 +388,16 @@ constexpr char32_t CODE_POINT_LIMIT = 0x20000;
 constexpr std::size_t CODE_POINTS_PER_PAGE = 64;
 constexpr std::size_t PAGE_CAPACITY = 128;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
-// The reader's own index gives each two- and three-byte form its page
-// straight from its lead and second byte; the forms it must not take that
-// way (overlong ones, surrogates, the combining marks) get a page that
-// holds only SLOW_FORM, which sends them through the sequence rules.
+// The reader's own index gives each two-byte form its entry, and each
+// three-byte form its page, straight from its bytes; the forms it must not
+// take that way (overlong ones, surrogates, the combining marks) get
+// SLOW_FORM, which sends them through the sequence rules.
 constexpr std::uint16_t SLOW_FORM = 0x200;
 struct code_point_table {
     std::array<std::uint8_t, CODE_POINT_LIMIT / CODE_POINTS_PER_PAGE> page_of{};
     std::array<std::array<std::uint16_t, CODE_POINTS_PER_PAGE>, PAGE_CAPACITY> pages{};
     std::size_t page_count = 1;
-    std::array<std::uint8_t, 32> page_of_two{};      // by the lead's low five bits
+    std::array<std::uint16_t, 0x800> two_byte{};     // by the code point
     std::array<std::uint8_t, 1024> page_of_three{};  // by the lead's low four, the second's six
 };
 
@@ -436,9 +436,14 @@ constexpr code_point_table make_code_point_table()
 
     const auto slow = static_cast<std::uint8_t>(table.page_count++);
     table.pages[slow].fill(SLOW_FORM);
-    for (std::size_t page = 0; page < table.page_of_two.size(); page++)
-        table.page_of_two[page] = table.page_of[page];
-    table.page_of_two[COMBINING_LEAD & 0x1F] = slow;
+    for (std::size_t c = 0; c < table.two_byte.size(); c++) {
+        const bool overlong = c < 0x80;
+        const bool combining = c / CODE_POINTS_PER_PAGE == (COMBINING_LEAD & 0x1Fu);
+        table.two_byte[c] =
+            overlong || combining
+                ? SLOW_FORM
+                : table.pages[table.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE];
+    }
     for (std::size_t page = 0; page < table.page_of_three.size(); page++) {
         const bool overlong = page < 0x800 / CODE_POINTS_PER_PAGE;
         const bool surrogate =
@@ -530,6 +535,12 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
     const std::uint8_t *const start = in;
     const bool in_place = in == out;
     const bool stores_whole_blocks = in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE);
+    // Where the text stays where it is, plain text is only looked at, four
+    // blocks at a time.
+    if (in_place)
+        while (static_cast<std::size_t>(stop - in) >= 4 * BLOCK_SIZE &&
+               four_blocks_inside(in, 0x01, 0x7E))
+            in += 4 * BLOCK_SIZE;
     while (static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {
         const std::uint32_t ends = ends_in_block(in);
         const std::size_t plain = ends == 0 ? BLOCK_SIZE : std::countr_zero(ends);
@@ -552,24 +563,26 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
 }
 
 // The calculator byte of a well-formed character of two or three bytes at
-// in (three_left: fewer than three bytes from there on) whose table entry
-// holds one, and its length; length 0 for any other. The lead byte and the
-// next one pick the page, the last one the entry, with no search.
+// in (at least three bytes from there on are readable) whose table entry
+// holds one, and its length; length 0 for any other. A two-byte form's
+// bytes pick its entry, a three-byte form's first two its page and the last
+// one the entry, with no search.
 struct table_character {
     std::uint8_t byte;
     std::size_t length;
 };
-[[gnu::always_inline]] inline table_character table_character_at(const std::uint8_t *in,
-                                                                 const std::uint8_t *three_left)
+[[gnu::always_inline]] inline table_character table_character_at(const std::uint8_t *in)
 {
-    const auto follows = [](std::uint8_t byte) { return (byte & 0xC0) == 0x80; };
+    // 0x80 to 0xBF, which are the signed bytes below -0x40.
+    const auto follows = [](std::uint8_t byte) { return static_cast<std::int8_t>(byte) < -0x40; };
     const std::uint8_t lead = in[0];
-    if (in >= three_left || !follows(in[1]))
+    if (!follows(in[1]))
         return {0, 0};
     std::uint16_t entry = SLOW_FORM;
     std::size_t length = 2;
     if (static_cast<std::uint8_t>(lead - 0xC2) <= 0xDF - 0xC2) {
-        entry = CODE_POINTS.pages[CODE_POINTS.page_of_two[lead & 0x1F]][in[1] & 0x3F];
+        // The code point is (lead - 0xC0) * 64 + (in[1] - 0x80).
+        entry = CODE_POINTS.two_byte[lead * 64u + in[1] - (0xC0u * 64 + 0x80)];
     } else if ((lead & 0xF0) == 0xE0 && follows(in[2])) {
         const std::size_t page = (lead & 0x0Fu) << 6 | (in[1] & 0x3Fu);
         entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] & 0x3F];
@@ -577,6 +590,53 @@ struct table_character {
     }
     return entry <= 0xFF ? table_character{static_cast<std::uint8_t>(entry), length}
                          : table_character{0, 0};
+}
+
+// Converts whole blocks of the text at data from in to out, which is more
+// than a block behind, while every byte beyond ASCII opens a character of
+// the table: each block is stored as it is, then, at each such character,
+// its byte and the block's rest behind it, so that the runs between them
+// are copied once. Stops at a byte it cannot take (in then points at it),
+// or once fewer than two blocks and a character are left before stop.
+[[gnu::always_inline]] inline void convert_table_blocks(std::uint8_t *data,
+                                                        const std::uint8_t *&in_at,
+                                                        std::uint8_t *&out_at,
+                                                        const std::uint8_t *stop)
+{
+    std::uint8_t *in = data + (in_at - data);
+    // Where out stands from in: more than a block before it.
+    std::ptrdiff_t out_from_in = out_at - in;
+    // The last block's rest, stored behind a character that ends beyond
+    // it, reads a block further.
+    const std::uint8_t *const last_block = stop - (2 * BLOCK_SIZE + 2);
+    while (in < last_block) {
+        std::uint8_t *const block = in;
+        std::uint64_t ends = block_ascii_ends(block);
+        std::memcpy(in + out_from_in, block, BLOCK_SIZE);
+        if (ends == 0) {
+            in += BLOCK_SIZE;
+            continue;
+        }
+        do {
+            in = block + static_cast<unsigned>(std::countr_zero(ends));
+            const table_character known = table_character_at(in);
+            if (known.length == 0)
+                break;
+            std::uint8_t *const out = in + out_from_in;
+            out[0] = known.byte;
+            in += known.length;
+            out_from_in -= static_cast<std::ptrdiff_t>(known.length) - 1;
+            std::memcpy(out + 1, in, BLOCK_SIZE);
+            // The bits of the character's own bytes go too.
+            ends &= ~std::uint64_t{0} << (in - block);
+        } while (ends != 0);
+        if (ends != 0)
+            break;
+        // The block's rest is ASCII, and stored.
+        in = std::max(in, block + BLOCK_SIZE);
+    }
+    in_at = in;
+    out_at = in + out_from_in;
 }
 
 // True when a combining macron or overline stands at in[0, available),
@@ -612,7 +672,11 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
     std::uint64_t unmapped = 0;
     while (in < stop) {
         // Once the text has shrunk by more than a block, a whole block may
-        // be stored wherever the run ends: it overwrites nothing unread.
+        // be stored wherever a run ends: it overwrites nothing unread, nor
+        // the byte a combining mark looks back at.
+        if constexpr (ends_in_block == block_ascii_ends && HAS_VECTORS)
+            if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE))
+                convert_table_blocks(data, in, out, stop);
         if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE) &&
             static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {
             const std::uint32_t ends = ends_in_block(in);
@@ -634,13 +698,16 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
         }
         // Characters of the table, one after another while no ASCII
         // comes between them.
-        table_character known = table_character_at(in, three_left);
+        const auto character_at = [three_left](const std::uint8_t *at) {
+            return at < three_left ? table_character_at(at) : table_character{0, 0};
+        };
+        table_character known = character_at(in);
         while (known.length != 0) {
             *out++ = known.byte;
             in += known.length;
             if (in == stop || in[0] < 0x80)
                 break;
-            known = table_character_at(in, three_left);
+            known = character_at(in);
         }
         if (known.length != 0)
             continue;

@@ -130,24 +130,36 @@ TEST(Utf8Encoding, BomZeroByteAndWrapping)
 
 // What the reader's 16-byte blocks see at their edges: a character of two,
 // three or four bytes, an ill-formed byte, 0x7F, a combining overline, a
-// zero byte and a line end at every place of the first blocks, in ASCII
-// that runs on behind them. The vector code and the word code write the
-// same bytes, and both the bytes of the character read alone.
+// zero byte, a line end and characters side by side at every place of the
+// first blocks, in ASCII that runs on behind them, at the text's start and
+// behind characters that have shrunk it by more than a block. The vector
+// code and the word code write the same bytes, and both the bytes of the
+// character read alone.
 TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
 {
     const struct {
         std::string text;
         std::string calc;
     } cases[] = {
-        {"\u00E9", "\xE9"}, {"\u222B", "\xBD"},  {"\U0001F600", "?"}, {"\xFF", "?"},
-        {"\x7F", "\x84"},   {"x\u0305", "\x9A"}, {"\r\n", "\r\n"},    {std::string(1, '\0'), ""},
+        {"\u00E9", "\xE9"}, {"\u222B", "\xBD"},         {"\U0001F600", "?"},
+        {"\xFF", "?"},      {"\x7F", "\x84"},           {"x\u0305", "\x9A"},
+        {"\r\n", "\r\n"},   {std::string(1, '\0'), ""}, {"\u00E9\u222B\u03B1", "\xE9\xBD\x80"},
     };
     for (const auto &c : cases)
-        for (std::size_t at = 0; at < 40; at++) {
-            const std::string text = std::string(at, 'a') + c.text + std::string(37, 'b');
+        for (std::size_t at = 0; at < 240; at++) {
+            // Behind 0, 16 or 17 characters that each shrink by a byte.
+            const std::size_t shrinking[] = {0, 16, 17};
+            std::string before, calc_before;
+            for (std::size_t shrunk = 0; shrunk < shrinking[at / 80]; shrunk++) {
+                before += "\u00E9";
+                calc_before += "\xE9";
+            }
+            before += std::string(at % 80, 'a');
+            calc_before += std::string(at % 80, 'a');
+            const std::string text = before + c.text + std::string(70, 'b');
             const std::string calc = c.text == std::string(1, '\0')
-                                         ? std::string(at, 'a')
-                                         : std::string(at, 'a') + c.calc + std::string(37, 'b');
+                                         ? calc_before
+                                         : calc_before + c.calc + std::string(70, 'b');
             for (const auto read : {read_utf8, read_utf8_in_words}) {
                 utf8_reader reader;
                 bytes data = to_bytes(text);
