@@ -303,6 +303,43 @@ graph_link_header start_group(calculator model, const local_time &now)
 
 namespace {
 
+// Without wrapping and without a table, on the vector path: the text goes a
+// block at a time from the walk's position while a whole one is left before
+// stop and the calculator text has not passed limit, and each CR LF or LF in
+// a block becomes a calculator line end on the spot. A tab, a lone CR or
+// another control byte goes the general way.
+void put_plain_lines(byte_span text, line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
+                     std::size_t stop, const std::uint8_t *limit)
+{
+    std::size_t pos = walk.position;
+    std::int64_t column = walk.column;
+    std::uint8_t *written = out;
+    while (pos + BLOCK_SIZE <= stop && written <= limit) {
+        const std::uint32_t controls = block_bytes_outside(text.data() + pos, BLANK, 0xFF);
+        std::memcpy(written, text.data() + pos, BLOCK_SIZE);
+        if (controls == 0) {
+            pos += BLOCK_SIZE;
+            written += BLOCK_SIZE;
+            column += BLOCK_SIZE;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(controls));
+        pos += plain;
+        written += plain;
+        column += static_cast<std::int64_t>(plain);
+        const bool cr_lf =
+            text[pos] == CARRIAGE_RETURN && pos + 1 < text.size() && text[pos + 1] == LINE_FEED;
+        if (!cr_lf && text[pos] != LINE_FEED)
+            break;
+        pos += cr_lf ? 2 : 1;
+        put_calc_line_end(written, next_mark(marks, text, pos));
+        column = 1;
+    }
+    walk.position = pos;
+    walk.column = column;
+    out = written;
+}
+
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone
 // or after a CR) becomes a calculator line end. Stretches of ordinary text
 // go out in bulk; what they leave goes through the break test, and where it
@@ -316,6 +353,9 @@ void encode_to(byte_span text, const byte_table *table, std::int64_t line_length
                const std::uint8_t *limit)
 {
     while (walk.position < stop && out <= limit) {
+        if constexpr (!MAPPED && HAS_VECTORS)
+            if (line_length == 0)
+                put_plain_lines(text, marks, walk, out, stop, limit);
         if (put_stretch<MAPPED>(text, line_length, table, marks, walk, out, limit) ||
             walk.position == text.size())
             continue;
