@@ -311,33 +311,42 @@ namespace {
 void put_plain_lines(byte_span text, line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
                      std::size_t stop, const std::uint8_t *limit)
 {
-    std::size_t pos = walk.position;
-    std::int64_t column = walk.column;
-    std::uint8_t *written = out;
-    while (pos + BLOCK_SIZE <= stop && written <= limit) {
-        const std::uint32_t controls = block_bytes_outside(text.data() + pos, BLANK, 0xFF);
-        std::memcpy(written, text.data() + pos, BLOCK_SIZE);
-        if (controls == 0) {
-            pos += BLOCK_SIZE;
-            written += BLOCK_SIZE;
-            column += BLOCK_SIZE;
-            continue;
+    // A line at a time: its start in the text and out, the column it
+    // started at, and the bytes of it copied.
+    std::size_t line = walk.position;
+    std::uint8_t *line_out = out;
+    std::int64_t start_column = walk.column;
+    std::size_t copied = 0;
+    while (line + BLOCK_SIZE <= stop && line_out <= limit) {
+        // Blocks from here on may start up to `last` into the line and
+        // leave the line in the text and out within its limit.
+        const std::size_t last = std::min<std::size_t>(stop - BLOCK_SIZE - line,
+                                                       static_cast<std::size_t>(limit - line_out));
+        const std::uint8_t *const in = text.data() + line;
+        std::uint32_t controls = 0;
+        for (; copied <= last; copied += BLOCK_SIZE) {
+            controls = copy_block_outside(in + copied, line_out + copied, BLANK, 0xFF);
+            if (controls != 0)
+                break;
         }
-        const auto plain = static_cast<std::size_t>(std::countr_zero(controls));
-        pos += plain;
-        written += plain;
-        column += static_cast<std::int64_t>(plain);
+        if (controls == 0)
+            break;
+        copied += static_cast<std::size_t>(std::countr_zero(controls));
+        std::size_t pos = line + copied;
         const bool cr_lf =
             text[pos] == CARRIAGE_RETURN && pos + 1 < text.size() && text[pos + 1] == LINE_FEED;
         if (!cr_lf && text[pos] != LINE_FEED)
             break;
         pos += cr_lf ? 2 : 1;
-        put_calc_line_end(written, next_mark(marks, text, pos));
-        column = 1;
+        line_out += copied;
+        put_calc_line_end(line_out, next_mark(marks, text, pos));
+        line = pos;
+        start_column = 1;
+        copied = 0;
     }
-    walk.position = pos;
-    walk.column = column;
-    out = written;
+    walk.position = line + copied;
+    walk.column = start_column + static_cast<std::int64_t>(copied);
+    out = line_out + copied;
 }
 
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone

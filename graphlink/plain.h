@@ -57,8 +57,7 @@ inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::
     // On the vector path a block at a time, while a whole one is wanted.
     if constexpr (HAS_VECTORS) {
         for (; n - i >= BLOCK_SIZE; i += BLOCK_SIZE) {
-            const std::uint32_t others = block_bytes_outside(in + i, 0x20, HIGHEST);
-            std::memcpy(out + i, in + i, BLOCK_SIZE);
+            const std::uint32_t others = copy_block_outside(in + i, out + i, 0x20, HIGHEST);
             if (others != 0)
                 return i + static_cast<std::size_t>(std::countr_zero(others));
         }

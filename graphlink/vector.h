@@ -73,26 +73,16 @@ inline utf8_blocks check_utf8_blocks(const std::uint8_t *at, std::size_t size)
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
     };
     const __m128i zero = _mm_setzero_si128();
-    __m128i high = zero;
-    bool after_ascii = true;
-    const std::size_t blocks = size / BLOCK_SIZE;
-    for (std::size_t block = 0; block < blocks; block++) {
-        const std::uint8_t *const block_at = at + BLOCK_SIZE * block;
-        const __m128i bytes = load(block_at);
-        // ASCII behind a block whose last three bytes begin no sequence is
-        // well-formed.
-        const bool ascii = _mm_movemask_epi8(bytes) == 0;
-        if (ascii &&
-            (after_ascii || (block_at[-1] < 0xC0 && block_at[-2] < 0xE0 && block_at[-3] < 0xF0))) {
-            after_ascii = true;
-            continue;
-        }
-        after_ascii = ascii;
-        // The bytes one, two and three places before each byte: the first
-        // block's start has none before it.
-        const __m128i back1 = block == 0 ? _mm_slli_si128(bytes, 1) : load(block_at - 1);
-        const __m128i back2 = block == 0 ? _mm_slli_si128(bytes, 2) : load(block_at - 2);
-        const __m128i back3 = block == 0 ? _mm_slli_si128(bytes, 3) : load(block_at - 3);
+    // In a block, given the bytes one, two and three places before each of
+    // its own: nonzero where a byte must follow a lead and does not, or
+    // does where none needs it, and where one of C0, C1, E0, E1 or ED to FF
+    // stands a byte before. Such a lead, which few texts hold, calls for
+    // the rest of the test: the bytes that are never UTF-8 (C0, C1, F5 to
+    // FF) and the second bytes out of their lead's range (E0 80-9F, ED
+    // A0-BF, F0 80-8F, F4 90-BF) are looked for a byte behind the lead.
+    // (Each byte of a block stands a byte behind the next, and the last
+    // one's sequence is the caller's when it is a lead.)
+    const auto common_test = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
         // How far each lead reaches past 0xBF, 0xDF and 0xEF: nonzero where
         // a lead one, two or three bytes back needs this byte.
         const __m128i needed = _mm_or_si128(
@@ -101,24 +91,88 @@ inline utf8_blocks check_utf8_blocks(const std::uint8_t *at, std::size_t size)
         const __m128i must_follow = _mm_cmpgt_epi8(needed, zero);
         // Signed, 0x80 to 0xBF are the bytes below 0xC0.
         const __m128i follows = _mm_cmplt_epi8(bytes, splat(0xC0));
-        // Nonzero in each byte found wrong.
-        __m128i wrong = _mm_xor_si128(must_follow, follows);
-        wrong = _mm_or_si128(wrong, _mm_subs_epu8(bytes, splat(0xF4)));
-        wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(_mm_and_si128(bytes, splat(0xFE)), splat(0xC0)));
-        // A second byte below its range (E0 80-9F, F0 80-8F) or above it
-        // (ED A0-BF, F4 90-BF).
+        const __m128i rare_lead =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(back1, splat(0xDE)), splat(0xC0)),
+                         _mm_subs_epu8(back1, splat(0xEC)));
+        return _mm_or_si128(_mm_xor_si128(must_follow, follows), rare_lead);
+    };
+    const auto passes = [&](__m128i test) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(test, zero)) == 0xFFFF;
+    };
+    // Whether a block beyond ASCII holds a byte found wrong.
+    const auto ill_formed = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
+        if (passes(common_test(bytes, back1, back2, back3)))
+            return false;
+        const __m128i needed = _mm_or_si128(
+            _mm_or_si128(_mm_subs_epu8(back1, splat(0xBF)), _mm_subs_epu8(back2, splat(0xDF))),
+            _mm_subs_epu8(back3, splat(0xEF)));
+        __m128i wrong =
+            _mm_xor_si128(_mm_cmpgt_epi8(needed, zero), _mm_cmplt_epi8(bytes, splat(0xC0)));
+        wrong = _mm_or_si128(wrong, _mm_subs_epu8(back1, splat(0xF4)));
+        wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(_mm_and_si128(back1, splat(0xFE)), splat(0xC0)));
         const __m128i below_a0 = _mm_cmplt_epi8(bytes, splat(0xA0));
         const __m128i below_90 = _mm_cmplt_epi8(bytes, splat(0x90));
         wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi8(back1, splat(0xE0)), below_a0));
         wrong = _mm_or_si128(wrong, _mm_andnot_si128(below_a0, _mm_cmpeq_epi8(back1, splat(0xED))));
         wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi8(back1, splat(0xF0)), below_90));
         wrong = _mm_or_si128(wrong, _mm_andnot_si128(below_90, _mm_cmpeq_epi8(back1, splat(0xF4))));
-        high = _mm_or_si128(high, bytes);
-        // A text in another character set ends the check at its first
-        // block beyond ASCII.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(wrong, zero)) != 0xFFFF) {
+        return !passes(wrong);
+    };
+    // A text in another character set ends the check at its first block
+    // beyond ASCII.
+    const std::size_t blocks = size / BLOCK_SIZE;
+    if (blocks == 0)
+        return result;
+    // The first block's start has none before it.
+    const __m128i first = load(at);
+    bool after_ascii = _mm_movemask_epi8(first) == 0;
+    bool beyond_ascii = !after_ascii;
+    if (beyond_ascii && ill_formed(first, _mm_slli_si128(first, 1), _mm_slli_si128(first, 2),
+                                   _mm_slli_si128(first, 3))) {
+        result.ill_formed = true;
+        return result;
+    }
+    // Then two blocks at a time, with one test for both where nothing
+    // rare stands in them, and a last block alone. ASCII behind a block
+    // whose last three bytes begin no sequence is well-formed.
+    const auto clean_behind = [&](const std::uint8_t *block_at) {
+        return after_ascii || (block_at[-1] < 0xC0 && block_at[-2] < 0xE0 && block_at[-3] < 0xF0);
+    };
+    std::size_t block = 1;
+    for (; block + 2 <= blocks; block += 2) {
+        const std::uint8_t *const pair_at = at + BLOCK_SIZE * block;
+        const __m128i bytes = load(pair_at);
+        const __m128i next = load(pair_at + BLOCK_SIZE);
+        const bool ascii = _mm_movemask_epi8(_mm_or_si128(bytes, next)) == 0;
+        if (ascii && clean_behind(pair_at)) {
+            after_ascii = true;
+            continue;
+        }
+        after_ascii = ascii;
+        beyond_ascii = true;
+        const __m128i back1 = load(pair_at - 1), back2 = load(pair_at - 2),
+                      back3 = load(pair_at - 3);
+        const __m128i next_back1 = load(pair_at + BLOCK_SIZE - 1),
+                      next_back2 = load(pair_at + BLOCK_SIZE - 2),
+                      next_back3 = load(pair_at + BLOCK_SIZE - 3);
+        if (!passes(_mm_or_si128(common_test(bytes, back1, back2, back3),
+                                 common_test(next, next_back1, next_back2, next_back3))) &&
+            (ill_formed(bytes, back1, back2, back3) ||
+             ill_formed(next, next_back1, next_back2, next_back3))) {
             result.ill_formed = true;
             return result;
+        }
+    }
+    if (block < blocks) {
+        const std::uint8_t *const block_at = at + BLOCK_SIZE * block;
+        const __m128i bytes = load(block_at);
+        const bool ascii = _mm_movemask_epi8(bytes) == 0;
+        if (!ascii || !clean_behind(block_at)) {
+            beyond_ascii = true;
+            if (ill_formed(bytes, load(block_at - 1), load(block_at - 2), load(block_at - 3))) {
+                result.ill_formed = true;
+                return result;
+            }
         }
     }
     result.checked = BLOCK_SIZE * blocks;
@@ -132,7 +186,7 @@ inline utf8_blocks check_utf8_blocks(const std::uint8_t *at, std::size_t size)
             break;
         }
     }
-    result.beyond_ascii = _mm_movemask_epi8(high) != 0;
+    result.beyond_ascii = beyond_ascii;
 #else
     (void)at;
     (void)size;
@@ -156,21 +210,50 @@ inline std::uint32_t block_bytes_equal(const std::uint8_t *at, std::uint8_t valu
 #endif
 }
 
+#ifdef VARLEX_SSE2
+// The bytes of a block outside low..high, as a mask of bit i for byte i.
+inline std::uint32_t bytes_outside(__m128i bytes, std::uint8_t low, std::uint8_t high)
+{
+    if (high == 0xFF && low <= 0x80) {
+        // Raised to 0x80 and up by a saturating add, exactly the bytes from
+        // low on set their high bit.
+        const __m128i raised = _mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+        return ~static_cast<std::uint32_t>(_mm_movemask_epi8(raised)) & 0xFFFFu;
+    }
+    const __m128i distance = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
+    const __m128i inside = _mm_cmpeq_epi8(
+        _mm_min_epu8(distance, _mm_set1_epi8(static_cast<char>(high - low))), distance);
+    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(inside)) & 0xFFFFu;
+}
+#endif
+
 // The bytes of the 16-byte block at `at` outside low..high, as a mask of
 // bit i for byte i.
 inline std::uint32_t block_bytes_outside(const std::uint8_t *at, std::uint8_t low,
                                          std::uint8_t high)
 {
 #ifdef VARLEX_SSE2
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i distance = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
-    const __m128i inside = _mm_cmpeq_epi8(
-        _mm_min_epu8(distance, _mm_set1_epi8(static_cast<char>(high - low))), distance);
-    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(inside)) & 0xFFFFu;
+    return bytes_outside(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low, high);
 #else
     std::uint32_t mask = 0;
     for (std::size_t i = 0; i < BLOCK_SIZE; i++)
         mask |= static_cast<std::uint32_t>(at[i] < low || at[i] > high) << i;
+    return mask;
+#endif
+}
+
+// Copies the 16-byte block at `at` to `to` and returns its bytes outside
+// low..high, as block_bytes_outside does, from one load.
+inline std::uint32_t copy_block_outside(const std::uint8_t *at, std::uint8_t *to, std::uint8_t low,
+                                        std::uint8_t high)
+{
+#ifdef VARLEX_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), bytes);
+    return bytes_outside(bytes, low, high);
+#else
+    const std::uint32_t mask = block_bytes_outside(at, low, high);
+    std::memmove(to, at, BLOCK_SIZE);
     return mask;
 #endif
 }

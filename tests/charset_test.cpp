@@ -307,6 +307,47 @@ TEST(Utf8Walk, EveryShareOfCharactersBeyondAscii)
     }
 }
 
+// The hint's block check at its edges: each sequence that is never UTF-8
+// (an overlong form, a surrogate, a code point past U+10FFFF, a byte that
+// is never UTF-8, a lone or a missing continuation) and each one that is
+// at the end of its lead's range, at every place of the first blocks, with
+// ASCII or characters of two bytes behind it.
+TEST(Utf8Sniff, EveryPlaceAcrossABlockIsChecked)
+{
+    const struct {
+        std::string_view sequence;
+        bool utf8;
+    } cases[] = {
+        {"\xC0\x80", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF0\x8F\xBF\xBF", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},
+        {"\xE2\x82", false},
+        {"\xC2\x80", true},
+        {"\xE0\xA0\x80", true},
+        {"\xED\x9F\xBF", true},
+        {"\xEF\xBF\xBD", true},
+        {"\xF0\x90\x80\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xE1\x80\x80", true},
+    };
+    for (const auto &c : cases)
+        for (const std::string_view behind : {"b", "\u00E9"})
+            for (std::size_t at = 0; at < 70; at++) {
+                std::string text = std::string(at, 'a') + std::string(c.sequence);
+                for (int i = 0; i < 40; i++)
+                    text += behind;
+                utf8_sniff sniff;
+                sniff_utf8(sniff, byte_span(to_bytes(text)));
+                EXPECT_EQ(looks_like_utf8(sniff), c.utf8) << at << " " << to_string(to_bytes(text));
+            }
+}
+
 // The UTF-8 hint's answer does not depend on where the parts end, a cut
 // sequence at the very end included.
 TEST(Utf8Sniff, PartsGiveTheAnswerOfTheWhole)
