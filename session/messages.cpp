@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,15 @@ __attribute__((format(printf, 1, 2))) std::string format(const char *format, ...
     va_start(args, format);
     std::string text;
     for (const char *at = format; *at != '\0'; at++) {
-        const std::string_view conversion(at);
         if (*at != '%') {
-            text += *at;
-        } else if (conversion.starts_with("%s")) {
+            // The text up to the next conversion, in one piece.
+            const std::size_t length = std::strcspn(at, "%");
+            text.append(at, length);
+            at += length - 1;
+            continue;
+        }
+        const std::string_view conversion(at, std::min<std::size_t>(std::strlen(at), 4));
+        if (conversion.starts_with("%s")) {
             text += va_arg(args, const char *);
             at += 1;
         } else if (conversion.starts_with("%.*s")) {
