@@ -25,5 +25,6 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b)
 // True when the text ends in `end`, letters in either case.
 constexpr bool ends_with_ignoring_case(std::string_view text, std::string_view end)
 {
-    return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
+    return text.size() >= end.size() &&
+           equal_ignoring_case(text.substr(text.size() - end.size()), end);
 }

@@ -22,7 +22,6 @@ constexpr std::size_t decode_room(std::size_t count)
     return (count + MAX_LINE_LENGTH + 1) * MAX_DECODED_PER_BYTE + DECODE_SLACK;
 }
 
-
 // The table the settings write calculator bytes with: none for the bytes as
 // they are.
 const text_table *written_table(const conversion_settings &settings)

@@ -87,18 +87,18 @@ struct encode_stream {
 };
 
 struct encode_result {
-    byte_span file;                          // header, block and checksum
-    std::size_t block_length = 0;            // L, the variable block's length
+    byte_span file;                              // header, block and checksum
+    std::size_t block_length = 0;                // L, the variable block's length
     encode_status status = encode_status::made;  // else there is no file
-    std::optional<std::uint64_t> zero_byte;  // offset of a zero byte that cut the text
-    std::uint64_t invalid_utf8 = 0;          // ill-formed UTF-8 sequences written as '?'
-    std::uint64_t invalid_utf16 = 0;         // ill-formed UTF-16 sequences written as '?'
-    std::uint64_t unmapped = 0;              // characters the calculator lacks, written as '?'
-    std::uint64_t unmarked_lines = 0;        // with /l, lines that began with no mark
-    std::uint64_t lone_cr = 0;               // CR bytes dropped that no LF followed
-    bool looks_like_utf8 = false;            // a text taken as it is or with /c, that /u would read
-    variable_label label;                    // the variable's, a program's header's name included
-    bool named_by_header = false;            // a program's header named the variable
+    std::optional<std::uint64_t> zero_byte;      // offset of a zero byte that cut the text
+    std::uint64_t invalid_utf8 = 0;              // ill-formed UTF-8 sequences written as '?'
+    std::uint64_t invalid_utf16 = 0;             // ill-formed UTF-16 sequences written as '?'
+    std::uint64_t unmapped = 0;                  // characters the calculator lacks, written as '?'
+    std::uint64_t unmarked_lines = 0;            // with /l, lines that began with no mark
+    std::uint64_t lone_cr = 0;                   // CR bytes dropped that no LF followed
+    bool looks_like_utf8 = false;  // a text taken as it is or with /c, that /u would read
+    variable_label label;          // the variable's, a program's header's name included
+    bool named_by_header = false;  // a program's header named the variable
     // In a listing, escapes that name no calculator character, kept as they
     // stand: the first ones, and how many there were.
     std::vector<std::string> unknown_escapes;

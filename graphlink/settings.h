@@ -51,4 +51,3 @@ constexpr std::size_t room_on_line(std::int64_t line_length, std::int64_t column
 {
     return static_cast<std::size_t>(std::max<std::int64_t>(line_length - column + 1, 0));
 }
-
