@@ -167,6 +167,52 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
+// A stretch of a wrapped text with no table whose line and the byte behind
+// it lie in one window (at least a window being readable at in), copied
+// whole to copy_to; the window's controls tell where it stops. Settles the
+// two common stops as settle_stop would, found from the window's masks: a
+// line end with no blank before it, and a full line whose next byte is no
+// blank, which breaks behind the last blank of the line, or in its last
+// word when there is none. Returns false, with the stretch's length in
+// copied, for settle_stop to tell what any other stop leaves.
+template <typename Keep, typename LineBreak>
+bool settle_in_window(byte_span text, std::size_t start, std::size_t length, std::uint64_t *lone_cr,
+                      std::uint8_t *copy_to, std::size_t &copied, Keep &&keep,
+                      LineBreak &&line_break)
+{
+    const std::uint8_t *const in = text.data() + start;
+    const std::uint64_t controls = copy_window_controls(in, copy_to);
+    const auto control = static_cast<std::size_t>(std::countr_zero(controls | 1ULL << 63));
+    copied = std::min(control, length);
+    if (control <= length) {
+        const std::uint8_t stopped_byte = in[control];
+        if ((stopped_byte != CARRIAGE_RETURN && stopped_byte != LINE_FEED) ||
+            (control > 0 && in[control - 1] == BLANK))
+            return false;
+        const std::size_t stopped = start + control;
+        const std::size_t next = skip_line_end(text, stopped, *lone_cr);
+        if (text[next - 1] == LINE_FEED)
+            line_break(stopped, next, stopped);
+        else
+            keep(stopped, next);
+        return true;
+    }
+    if (in[length] == BLANK)
+        return false;
+    const std::uint64_t blanks = window_bytes_equal(in, BLANK);
+    const std::uint64_t line_blanks = blanks & ((1ULL << length) - 1);
+    if (line_blanks == 0) {
+        line_break(start + length, start + length, NO_LINE_END);
+        return true;
+    }
+    // The word behind the line's last blank moves on; the blanks before it go.
+    const auto word = static_cast<std::size_t>(64 - std::countl_zero(line_blanks));
+    const std::uint64_t kept = ~blanks & ((1ULL << word) - 1);
+    const auto run = kept == 0 ? 0 : static_cast<std::size_t>(64 - std::countl_zero(kept));
+    line_break(start + run, start + word, NO_LINE_END);
+    return true;
+}
+
 // Copies, byte for byte, the blanks and word bytes from the walk's position
 // that stay on the current line: the common case, with no look-ahead. It
 // stops at a control byte (tab, CR, LF and the like), at the end of the text
@@ -195,7 +241,27 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
     // for a line beyond the limit, which a stretch never starts behind.
     const std::size_t readable = text.size() - start;
     std::size_t copied = 0;
-    if constexpr (!MAPPED) {
+    const encode_rules rules{&walk.lone_cr};
+    const auto keep = [&](std::size_t kept, std::size_t next) {
+        out = copy_to + (kept - start);
+        walk.column += static_cast<std::int64_t>(kept - start);
+        walk.position = next;
+    };
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
+        out = copy_to + (kept - start);
+        put_calc_line_end(out, next_mark(marks, text, next));
+        walk.column = 1;
+        walk.position = next;
+    };
+    if constexpr (!MAPPED && HAS_VECTORS) {
+        if (line_length != 0 && length < WINDOW_SIZE && readable >= WINDOW_SIZE) {
+            if (settle_in_window(text, start, length, &walk.lone_cr, copy_to, copied, keep,
+                                 line_break))
+                return true;
+        } else {
+            copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
+        }
+    } else if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
     } else if constexpr (HAS_VECTORS) {
         while (readable - copied >= BLOCK_SIZE) {
@@ -251,18 +317,6 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
                 break;
         }
     }
-    const encode_rules rules{&walk.lone_cr};
-    const auto keep = [&](std::size_t kept, std::size_t next) {
-        out = copy_to + (kept - start);
-        walk.column += static_cast<std::int64_t>(kept - start);
-        walk.position = next;
-    };
-    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
-        out = copy_to + (kept - start);
-        put_calc_line_end(out, next_mark(marks, text, next));
-        walk.column = 1;
-        walk.position = next;
-    };
     return settle_stop(rules, text, start, start + copied, copied == length, line_length, keep,
                        line_break);
 }

@@ -258,6 +258,33 @@ inline std::uint32_t copy_block_outside(const std::uint8_t *at, std::uint8_t *to
 #endif
 }
 
+// A line's window: three blocks, which hold a line of up to 47 bytes and
+// the byte behind it.
+inline constexpr std::size_t WINDOW_SIZE = 3 * BLOCK_SIZE;
+
+// Copies the window at `at` (all of it readable) to `to` and returns its
+// bytes below 0x20, as a mask of bit i for byte i.
+inline std::uint64_t copy_window_controls(const std::uint8_t *at, std::uint8_t *to)
+{
+    std::uint64_t controls = 0;
+    for (std::size_t block = 0; block < WINDOW_SIZE / BLOCK_SIZE; block++)
+        controls |= std::uint64_t{copy_block_outside(at + BLOCK_SIZE * block,
+                                                     to + BLOCK_SIZE * block, 0x20, 0xFF)}
+                    << (BLOCK_SIZE * block);
+    return controls;
+}
+
+// The bytes of the window at `at` (all of it readable) that equal value,
+// as a mask of bit i for byte i.
+inline std::uint64_t window_bytes_equal(const std::uint8_t *at, std::uint8_t value)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t block = 0; block < WINDOW_SIZE / BLOCK_SIZE; block++)
+        mask |= std::uint64_t{block_bytes_equal(at + BLOCK_SIZE * block, value)}
+                << (BLOCK_SIZE * block);
+    return mask;
+}
+
 // Whether all the bytes of the four blocks at `at` (64 of them, all
 // readable) lie in low..high: on the vector path their largest distance
 // above low is found first, then tested once.
