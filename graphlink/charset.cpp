@@ -611,7 +611,7 @@ struct table_character {
     const std::uint8_t *const last_block = stop - (2 * BLOCK_SIZE + 2);
     while (in < last_block) {
         std::uint8_t *const block = in;
-        std::uint64_t ends = block_ascii_ends(block);
+        std::uint32_t ends = block_ascii_ends(block);
         std::memcpy(in + out_from_in, block, BLOCK_SIZE);
         if (ends == 0) {
             in += BLOCK_SIZE;
@@ -628,7 +628,7 @@ struct table_character {
             out_from_in -= static_cast<std::ptrdiff_t>(known.length) - 1;
             std::memcpy(out + 1, in, BLOCK_SIZE);
             // The bits of the character's own bytes go too.
-            ends &= ~std::uint64_t{0} << (in - block);
+            ends &= ~std::uint32_t{0} << (in - block);
         } while (ends != 0);
         if (ends != 0)
             break;
