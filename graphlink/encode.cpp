@@ -167,23 +167,32 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
-// A stretch of a wrapped text with no table whose line and the byte behind
-// it lie in one window (at least a window being readable at in), copied
-// whole to copy_to; the window's controls tell where it stops. Settles the
+// A stretch of a wrapped text whose line and the byte behind it lie in one
+// window (at least a window being readable at in), copied whole to copy_to
+// and, for a text that goes through a table (MAPPED), each block of it that
+// holds a byte the table changes (above 0x7B) mapped whole; the window's controls tell where it
+// stops. Settles the
 // two common stops as settle_stop would, found from the window's masks: a
 // line end with no blank before it, and a full line whose next byte is no
 // blank, which breaks behind the last blank of the line, or in its last
 // word when there is none. Returns false, with the stretch's length in
 // copied, for settle_stop to tell what any other stop leaves.
-template <typename Keep, typename LineBreak>
-bool settle_in_window(byte_span text, std::size_t start, std::size_t length, std::uint64_t *lone_cr,
-                      std::uint8_t *copy_to, std::size_t &copied, Keep &&keep,
-                      LineBreak &&line_break)
+template <bool MAPPED, typename Keep, typename LineBreak>
+bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
+                      const byte_table *table, std::uint64_t *lone_cr, std::uint8_t *copy_to,
+                      std::size_t &copied, Keep &&keep, LineBreak &&line_break)
 {
     const std::uint8_t *const in = text.data() + start;
     const std::uint64_t controls = copy_window_controls(in, copy_to);
     const auto control = static_cast<std::size_t>(std::countr_zero(controls | 1ULL << 63));
     copied = std::min(control, length);
+    if constexpr (MAPPED)
+        for (std::size_t block = 0; BLOCK_SIZE * block < copied; block++) {
+            const std::uint8_t *const from = in + BLOCK_SIZE * block;
+            if (block_bytes_outside(from, 0x00, 0x7B) != 0)
+                for (std::size_t k = 0; k < BLOCK_SIZE; k++)
+                    copy_to[BLOCK_SIZE * block + k] = (*table)[from[k]];
+        }
     if (control <= length) {
         const std::uint8_t stopped_byte = in[control];
         if ((stopped_byte != CARRIAGE_RETURN && stopped_byte != LINE_FEED) ||
@@ -253,14 +262,10 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
         walk.column = 1;
         walk.position = next;
     };
-    if constexpr (!MAPPED && HAS_VECTORS) {
-        if (line_length != 0 && length < WINDOW_SIZE && readable >= WINDOW_SIZE) {
-            if (settle_in_window(text, start, length, &walk.lone_cr, copy_to, copied, keep,
-                                 line_break))
-                return true;
-        } else {
-            copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
-        }
+    if (HAS_VECTORS && line_length != 0 && length < WINDOW_SIZE && readable >= WINDOW_SIZE) {
+        if (settle_in_window<MAPPED>(text, start, length, table, &walk.lone_cr, copy_to, copied,
+                                     keep, line_break))
+            return true;
     } else if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
     } else if constexpr (HAS_VECTORS) {
