@@ -250,23 +250,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
     // for a line beyond the limit, which a stretch never starts behind.
     const std::size_t readable = text.size() - start;
     std::size_t copied = 0;
-    const encode_rules rules{&walk.lone_cr};
-    const auto keep = [&](std::size_t kept, std::size_t next) {
-        out = copy_to + (kept - start);
-        walk.column += static_cast<std::int64_t>(kept - start);
-        walk.position = next;
-    };
-    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
-        out = copy_to + (kept - start);
-        put_calc_line_end(out, next_mark(marks, text, next));
-        walk.column = 1;
-        walk.position = next;
-    };
-    if (HAS_VECTORS && line_length != 0 && length < WINDOW_SIZE && readable >= WINDOW_SIZE) {
-        if (settle_in_window<MAPPED>(text, start, length, table, &walk.lone_cr, copy_to, copied,
-                                     keep, line_break))
-            return true;
-    } else if constexpr (!MAPPED) {
+    if constexpr (!MAPPED) {
         copied = copy_plain_ascii<0xFF>(in, length, readable, copy_to);
     } else if constexpr (HAS_VECTORS) {
         while (readable - copied >= BLOCK_SIZE) {
@@ -322,6 +306,18 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
                 break;
         }
     }
+    const encode_rules rules{&walk.lone_cr};
+    const auto keep = [&](std::size_t kept, std::size_t next) {
+        out = copy_to + (kept - start);
+        walk.column += static_cast<std::int64_t>(kept - start);
+        walk.position = next;
+    };
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
+        out = copy_to + (kept - start);
+        put_calc_line_end(out, next_mark(marks, text, next));
+        walk.column = 1;
+        walk.position = next;
+    };
     return settle_stop(rules, text, start, start + copied, copied == length, line_length, keep,
                        line_break);
 }
@@ -408,6 +404,53 @@ void put_plain_lines(byte_span text, line_mark_queue *marks, encode_walk &walk, 
     out = line_out + copied;
 }
 
+// Wrapped lines of at most a window's length less one, on the vector path:
+// stretch after stretch from the walk's position, each copied in its window
+// (while one is readable) and settled there where it can be, by settle_stop
+// otherwise, before stop and with the calculator text within limit. The
+// walk's state stays in registers. Returns true where settle_stop leaves the
+// next byte to the general step.
+template <bool MAPPED>
+bool put_window_lines(byte_span text, std::int64_t line_length, const byte_table *table,
+                      line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
+                      std::size_t stop, const std::uint8_t *limit)
+{
+    std::size_t position = walk.position;
+    std::int64_t column = walk.column;
+    std::uint64_t lone_cr = walk.lone_cr;
+    std::uint8_t *written = out;
+    bool general_step_next = false;
+    while (position < stop && written <= limit && text.size() - position >= WINDOW_SIZE) {
+        const std::size_t start = position;
+        std::uint8_t *const copy_to = written;
+        const auto keep = [&](std::size_t kept, std::size_t next) {
+            written = copy_to + (kept - start);
+            column += static_cast<std::int64_t>(kept - start);
+            position = next;
+        };
+        const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t) {
+            written = copy_to + (kept - start);
+            put_calc_line_end(written, next_mark(marks, text, next));
+            column = 1;
+            position = next;
+        };
+        const std::size_t length = room_on_line(line_length, column);
+        std::size_t copied;
+        if (!settle_in_window<MAPPED>(text, start, length, table, &lone_cr, copy_to, copied, keep,
+                                      line_break) &&
+            !settle_stop(encode_rules{&lone_cr}, text, start, start + copied, copied == length,
+                         line_length, keep, line_break)) {
+            general_step_next = true;
+            break;
+        }
+    }
+    walk.position = position;
+    walk.column = column;
+    walk.lone_cr = lone_cr;
+    out = written;
+    return general_step_next;
+}
+
 // Tabs become blanks up to the next tab stop, a CR is dropped, an LF (alone
 // or after a CR) becomes a calculator line end. Stretches of ordinary text
 // go out in bulk; what they leave goes through the break test, and where it
@@ -421,11 +464,21 @@ void encode_to(byte_span text, const byte_table *table, std::int64_t line_length
                const std::uint8_t *limit)
 {
     while (walk.position < stop && out <= limit) {
-        if constexpr (!MAPPED && HAS_VECTORS)
-            if (line_length == 0)
+        bool general_step_next = false;
+        if constexpr (HAS_VECTORS) {
+            if (!MAPPED && line_length == 0)
                 put_plain_lines(text, marks, walk, out, stop, limit);
-        if (put_stretch<MAPPED>(text, line_length, table, marks, walk, out, limit) ||
-            walk.position == text.size())
+            else if (line_length != 0 && line_length < static_cast<std::int64_t>(WINDOW_SIZE))
+                general_step_next = put_window_lines<MAPPED>(text, line_length, table, marks, walk,
+                                                             out, stop, limit);
+        }
+        if (!general_step_next) {
+            if (walk.position >= stop || out > limit)
+                break;
+            if (put_stretch<MAPPED>(text, line_length, table, marks, walk, out, limit))
+                continue;
+        }
+        if (walk.position == text.size())
             continue;
         // The general step, for what the stretch leaves. It works on copies
         // of the walk, which the block's stores cannot alias.
