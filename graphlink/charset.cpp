@@ -535,12 +535,14 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
     const std::uint8_t *const start = in;
     const bool in_place = in == out;
     const bool stores_whole_blocks = in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE);
-    // Where the text stays where it is, plain text is only looked at, four
+    // Where the text stays where it is, plain text is only looked at, eight
     // blocks at a time.
-    if (in_place)
-        while (static_cast<std::size_t>(stop - in) >= 4 * BLOCK_SIZE &&
-               four_blocks_inside(in, 0x01, 0x7E))
-            in += 4 * BLOCK_SIZE;
+    constexpr std::size_t LOOK = 8 * BLOCK_SIZE;
+    if (in_place && static_cast<std::size_t>(stop - in) >= LOOK) {
+        const std::uint8_t *const last_look = stop - LOOK;
+        while (in <= last_look && blocks_inside<LOOK / BLOCK_SIZE>(in, 0x01, 0x7E))
+            in += LOOK;
+    }
     while (static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {
         const std::uint32_t ends = ends_in_block(in);
         const std::size_t plain = ends == 0 ? BLOCK_SIZE : std::countr_zero(ends);

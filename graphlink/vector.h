@@ -285,24 +285,26 @@ inline std::uint64_t window_bytes_equal(const std::uint8_t *at, std::uint8_t val
     return mask;
 }
 
-// Whether all the bytes of the four blocks at `at` (64 of them, all
-// readable) lie in low..high: on the vector path their largest distance
-// above low is found first, then tested once.
-inline bool four_blocks_inside(const std::uint8_t *at, std::uint8_t low, std::uint8_t high)
+// Whether all the bytes of the BLOCKS blocks at `at` (all readable) lie in
+// low..high: on the vector path their largest distance above low is found
+// first, then tested once.
+template <std::size_t BLOCKS>
+inline bool blocks_inside(const std::uint8_t *at, std::uint8_t low, std::uint8_t high)
 {
 #ifdef VARLEX_SSE2
-    const __m128i lowest = _mm_set1_epi8(static_cast<char>(low));
-    __m128i farthest = _mm_setzero_si128();
-    for (std::size_t block = 0; block < 4; block++) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + BLOCK_SIZE * block));
-        farthest = _mm_max_epu8(farthest, _mm_sub_epi8(bytes, lowest));
-    }
+    const auto distance = [&](std::size_t block) {
+        return _mm_sub_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + BLOCK_SIZE * block)),
+            _mm_set1_epi8(static_cast<char>(low)));
+    };
+    __m128i farthest = distance(0);
+    for (std::size_t block = 1; block < BLOCKS; block++)
+        farthest = _mm_max_epu8(farthest, distance(block));
     const __m128i inside = _mm_cmpeq_epi8(
         _mm_min_epu8(farthest, _mm_set1_epi8(static_cast<char>(high - low))), farthest);
     return _mm_movemask_epi8(inside) == 0xFFFF;
 #else
-    for (std::size_t block = 0; block < 4; block++)
+    for (std::size_t block = 0; block < BLOCKS; block++)
         if (block_bytes_outside(at + BLOCK_SIZE * block, low, high) != 0)
             return false;
     return true;

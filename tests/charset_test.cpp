@@ -146,16 +146,16 @@ TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
         {"\r\n", "\r\n"},   {std::string(1, '\0'), ""}, {"\u00E9\u222B\u03B1", "\xE9\xBD\x80"},
     };
     for (const auto &c : cases)
-        for (std::size_t at = 0; at < 240; at++) {
+        for (std::size_t at = 0; at < 3 * 150; at++) {
             // Behind 0, 16 or 17 characters that each shrink by a byte.
             const std::size_t shrinking[] = {0, 16, 17};
             std::string before, calc_before;
-            for (std::size_t shrunk = 0; shrunk < shrinking[at / 80]; shrunk++) {
+            for (std::size_t shrunk = 0; shrunk < shrinking[at / 150]; shrunk++) {
                 before += "\u00E9";
                 calc_before += "\xE9";
             }
-            before += std::string(at % 80, 'a');
-            calc_before += std::string(at % 80, 'a');
+            before += std::string(at % 150, 'a');
+            calc_before += std::string(at % 150, 'a');
             const std::string text = before + c.text + std::string(70, 'b');
             const std::string calc = c.text == std::string(1, '\0')
                                          ? calc_before
