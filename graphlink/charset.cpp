@@ -586,8 +586,9 @@ struct table_character {
         // The code point is (lead - 0xC0) * 64 + (in[1] - 0x80).
         entry = CODE_POINTS.two_byte[lead * 64u + in[1] - (0xC0u * 64 + 0x80)];
     } else if ((lead & 0xF0) == 0xE0 && follows(in[2])) {
-        const std::size_t page = (lead & 0x0Fu) << 6 | (in[1] & 0x3Fu);
-        entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] & 0x3F];
+        // The page is (lead - 0xE0) * 64 + (in[1] - 0x80).
+        const std::size_t page = lead * 64u + in[1] - (0xE0u * 64 + 0x80);
+        entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] - 0x80u];
         length = 3;
     }
     return entry <= 0xFF ? table_character{static_cast<std::uint8_t>(entry), length}
@@ -613,8 +614,7 @@ struct table_character {
     const std::uint8_t *const last_block = stop - (2 * BLOCK_SIZE + 2);
     while (in < last_block) {
         std::uint8_t *const block = in;
-        std::uint32_t ends = block_ascii_ends(block);
-        std::memcpy(in + out_from_in, block, BLOCK_SIZE);
+        std::uint32_t ends = copy_block_outside(block, in + out_from_in, 0x01, 0x7E);
         if (ends == 0) {
             in += BLOCK_SIZE;
             continue;
