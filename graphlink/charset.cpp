@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "plain.h"
@@ -564,35 +565,36 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
     return static_cast<std::size_t>(in - start);
 }
 
-// The calculator byte of a well-formed character of two or three bytes at
-// in (at least three bytes from there on are readable) whose table entry
-// holds one, and its length; length 0 for any other. A two-byte form's
-// bytes pick its entry, a three-byte form's first two its page and the last
-// one the entry, with no search.
-struct table_character {
-    std::uint8_t byte;
-    std::size_t length;
-};
-[[gnu::always_inline]] inline table_character table_character_at(const std::uint8_t *in)
+// Hands put the calculator byte of a well-formed character of two or three
+// bytes at in (at least three bytes from there on are readable) whose table
+// entry holds one, and its length, a constant in each branch; returns false
+// for any other. A two-byte form's bytes pick its entry, a three-byte form's
+// first two its page and the last one the entry, with no search.
+template <typename Put>
+[[gnu::always_inline]] inline bool take_table_character(const std::uint8_t *in, Put &&put)
 {
     // 0x80 to 0xBF, which are the signed bytes below -0x40.
     const auto follows = [](std::uint8_t byte) { return static_cast<std::int8_t>(byte) < -0x40; };
     const std::uint8_t lead = in[0];
     if (!follows(in[1]))
-        return {0, 0};
-    std::uint16_t entry = SLOW_FORM;
-    std::size_t length = 2;
+        return false;
     if (static_cast<std::uint8_t>(lead - 0xC2) <= 0xDF - 0xC2) {
         // The code point is (lead - 0xC0) * 64 + (in[1] - 0x80).
-        entry = CODE_POINTS.two_byte[lead * 64u + in[1] - (0xC0u * 64 + 0x80)];
-    } else if ((lead & 0xF0) == 0xE0 && follows(in[2])) {
-        // The page is (lead - 0xE0) * 64 + (in[1] - 0x80).
-        const std::size_t page = lead * 64u + in[1] - (0xE0u * 64 + 0x80);
-        entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] - 0x80u];
-        length = 3;
+        const std::uint16_t entry = CODE_POINTS.two_byte[lead * 64u + in[1] - (0xC0u * 64 + 0x80)];
+        if (entry > 0xFF)
+            return false;
+        put(static_cast<std::uint8_t>(entry), std::integral_constant<std::size_t, 2>{});
+        return true;
     }
-    return entry <= 0xFF ? table_character{static_cast<std::uint8_t>(entry), length}
-                         : table_character{0, 0};
+    if ((lead & 0xF0) != 0xE0 || !follows(in[2]))
+        return false;
+    // The page is (lead - 0xE0) * 64 + (in[1] - 0x80).
+    const std::size_t page = lead * 64u + in[1] - (0xE0u * 64 + 0x80);
+    const std::uint16_t entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] - 0x80u];
+    if (entry > 0xFF)
+        return false;
+    put(static_cast<std::uint8_t>(entry), std::integral_constant<std::size_t, 3>{});
+    return true;
 }
 
 // Converts whole blocks of the text at data from in to out, which is more
@@ -619,19 +621,19 @@ struct table_character {
             in += BLOCK_SIZE;
             continue;
         }
-        do {
-            in = block + static_cast<unsigned>(std::countr_zero(ends));
-            const table_character known = table_character_at(in);
-            if (known.length == 0)
-                break;
+        const auto put = [&](std::uint8_t byte, auto length) {
             std::uint8_t *const out = in + out_from_in;
-            out[0] = known.byte;
-            in += known.length;
-            out_from_in -= static_cast<std::ptrdiff_t>(known.length) - 1;
+            out[0] = byte;
+            in += length;
+            out_from_in -= static_cast<std::ptrdiff_t>(length) - 1;
             std::memcpy(out + 1, in, BLOCK_SIZE);
             // The bits of the character's own bytes go too.
-            ends &= ~std::uint32_t{0} << (in - block);
-        } while (ends != 0);
+            for (std::size_t taken = 0; taken < length; taken++)
+                ends &= ends - 1;
+        };
+        do
+            in = block + static_cast<unsigned>(std::countr_zero(ends));
+        while (take_table_character(in, put) && ends != 0);
         if (ends != 0)
             break;
         // The block's rest is ASCII, and stored.
@@ -700,18 +702,14 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
         }
         // Characters of the table, one after another while no ASCII
         // comes between them.
-        const auto character_at = [three_left](const std::uint8_t *at) {
-            return at < three_left ? table_character_at(at) : table_character{0, 0};
+        const auto put = [&](std::uint8_t byte, std::size_t length) {
+            *out++ = byte;
+            in += length;
         };
-        table_character known = character_at(in);
-        while (known.length != 0) {
-            *out++ = known.byte;
-            in += known.length;
-            if (in == stop || in[0] < 0x80)
-                break;
-            known = character_at(in);
-        }
-        if (known.length != 0)
+        bool known = in < three_left && take_table_character(in, put);
+        while (known && in != stop && in[0] >= 0x80)
+            known = in < three_left && take_table_character(in, put);
+        if (known)
             continue;
         // The rest: the zero byte and 0x7F, the characters the calculator
         // lacks, the combining marks, four-byte characters and what is not
