@@ -660,8 +660,9 @@ bool took_mark(const std::uint8_t *in, std::size_t available, const std::uint8_t
 // Converts in place, one character after another, and writes no more bytes
 // than it reads, so each character is read before anything overwrites it:
 // a run of ASCII, then one character of the table, a combining mark, or the
-// rest through the sequence rules.
-template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
+// rest through the sequence rules. With TABLE_BLOCKS (the vector path) a
+// text that has shrunk goes whole blocks at a time while it can.
+template <std::uint32_t (*ends_in_block)(const std::uint8_t *), bool TABLE_BLOCKS>
 utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
     if (reader.zero_byte)
@@ -678,7 +679,7 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
         // Once the text has shrunk by more than a block, a whole block may
         // be stored wherever a run ends: it overwrites nothing unread, nor
         // the byte a combining mark looks back at.
-        if constexpr (ends_in_block == block_ascii_ends && HAS_VECTORS)
+        if constexpr (TABLE_BLOCKS)
             if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE))
                 convert_table_blocks(data, in, out, stop);
         if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE) &&
@@ -750,12 +751,12 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
 
 utf8_step read_utf8(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
-    return read_utf8_on<block_ascii_ends>(reader, data, size, final);
+    return read_utf8_on<block_ascii_ends, HAS_VECTORS>(reader, data, size, final);
 }
 
 utf8_step read_utf8_in_words(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
-    return read_utf8_on<block_ascii_ends_in_words>(reader, data, size, final);
+    return read_utf8_on<block_ascii_ends_in_words, false>(reader, data, size, final);
 }
 
 namespace {
