@@ -168,15 +168,15 @@ struct encode_rules {
 };
 
 // A stretch of a wrapped text whose line and the byte behind it lie in one
-// window (at least a window being readable at in), copied whole to copy_to
-// and, for a text that goes through a table (MAPPED), each block of it that
-// holds a byte the table changes (above 0x7B) mapped whole; the window's controls tell where it
-// stops. Settles the
-// two common stops as settle_stop would, found from the window's masks: a
-// line end with no blank before it, and a full line whose next byte is no
-// blank, which breaks behind the last blank of the line, or in its last
-// word when there is none. Returns false, with the stretch's length in
-// copied, for settle_stop to tell what any other stop leaves.
+// window (at least a window being readable at in), copied whole to copy_to;
+// for a text that goes through a table (MAPPED), each block of it that
+// holds a byte the table changes (above 0x7B) is mapped whole. The window's
+// controls tell where the stretch stops. Settles the two common stops as
+// settle_stop would, found from the window's masks: a line end with no
+// blank before it, and a full line whose next byte is no blank, which
+// breaks behind the last blank of the line, or in its last word when there
+// is none. Returns false, with the stretch's length in copied, for
+// settle_stop to tell what any other stop leaves.
 template <bool MAPPED, typename Keep, typename LineBreak>
 bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
                       const byte_table *table, std::uint64_t *lone_cr, std::uint8_t *copy_to,

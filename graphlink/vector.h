@@ -75,26 +75,28 @@ inline utf8_blocks check_utf8_blocks(const std::uint8_t *at, std::size_t size)
     const __m128i zero = _mm_setzero_si128();
     // In a block, given the bytes one, two and three places before each of
     // its own: nonzero where a byte must follow a lead and does not, or
-    // does where none needs it, and where one of C0, C1, E0, E1 or ED to FF
-    // stands a byte before. Such a lead, which few texts hold, calls for
-    // the rest of the test: the bytes that are never UTF-8 (C0, C1, F5 to
-    // FF) and the second bytes out of their lead's range (E0 80-9F, ED
-    // A0-BF, F0 80-8F, F4 90-BF) are looked for a byte behind the lead.
-    // (Each byte of a block stands a byte behind the next, and the last
-    // one's sequence is the caller's when it is a lead.)
-    const auto common_test = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
+    // does where none needs it.
+    const auto misplaced = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
         // How far each lead reaches past 0xBF, 0xDF and 0xEF: nonzero where
         // a lead one, two or three bytes back needs this byte.
         const __m128i needed = _mm_or_si128(
             _mm_or_si128(_mm_subs_epu8(back1, splat(0xBF)), _mm_subs_epu8(back2, splat(0xDF))),
             _mm_subs_epu8(back3, splat(0xEF)));
-        const __m128i must_follow = _mm_cmpgt_epi8(needed, zero);
         // Signed, 0x80 to 0xBF are the bytes below 0xC0.
-        const __m128i follows = _mm_cmplt_epi8(bytes, splat(0xC0));
+        return _mm_xor_si128(_mm_cmpgt_epi8(needed, zero), _mm_cmplt_epi8(bytes, splat(0xC0)));
+    };
+    // The same, and nonzero where one of C0, C1, E0, E1 or ED to FF stands
+    // a byte before. Such a lead, which few texts hold, calls for the rest
+    // of the test: the bytes that are never UTF-8 (C0, C1, F5 to FF) and the
+    // second bytes out of their lead's range (E0 80-9F, ED A0-BF, F0 80-8F,
+    // F4 90-BF) are looked for a byte behind the lead. (Each byte of a block
+    // stands a byte behind the next, and the last one's sequence is the
+    // caller's when it is a lead.)
+    const auto common_test = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
         const __m128i rare_lead =
             _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(back1, splat(0xDE)), splat(0xC0)),
                          _mm_subs_epu8(back1, splat(0xEC)));
-        return _mm_or_si128(_mm_xor_si128(must_follow, follows), rare_lead);
+        return _mm_or_si128(misplaced(bytes, back1, back2, back3), rare_lead);
     };
     const auto passes = [&](__m128i test) {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(test, zero)) == 0xFFFF;
@@ -103,11 +105,7 @@ inline utf8_blocks check_utf8_blocks(const std::uint8_t *at, std::size_t size)
     const auto ill_formed = [&](__m128i bytes, __m128i back1, __m128i back2, __m128i back3) {
         if (passes(common_test(bytes, back1, back2, back3)))
             return false;
-        const __m128i needed = _mm_or_si128(
-            _mm_or_si128(_mm_subs_epu8(back1, splat(0xBF)), _mm_subs_epu8(back2, splat(0xDF))),
-            _mm_subs_epu8(back3, splat(0xEF)));
-        __m128i wrong =
-            _mm_xor_si128(_mm_cmpgt_epi8(needed, zero), _mm_cmplt_epi8(bytes, splat(0xC0)));
+        __m128i wrong = misplaced(bytes, back1, back2, back3);
         wrong = _mm_or_si128(wrong, _mm_subs_epu8(back1, splat(0xF4)));
         wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(_mm_and_si128(back1, splat(0xFE)), splat(0xC0)));
         const __m128i below_a0 = _mm_cmplt_epi8(bytes, splat(0xA0));
