@@ -359,7 +359,8 @@ constexpr text_table calc_to_utf8 = make_utf8_table();
 namespace {
 
 constexpr look_alike_table CP437_LOOK_ALIKES = make_look_alikes();
-static_assert(std::none_of(CP437_LOOK_ALIKES.begin() + 0x20, CP437_LOOK_ALIKES.begin() + 0x7C,
+static_assert(std::none_of(CP437_LOOK_ALIKES.begin() + 0x20,
+                           CP437_LOOK_ALIKES.begin() + PLAIN_LAST + 1,
                            [](bool look_alike) { return look_alike; }),
               "plain ASCII is written as itself, which the look-alike count skips");
 
@@ -541,7 +542,8 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
     constexpr std::size_t LOOK = 8 * BLOCK_SIZE;
     if (in_place && static_cast<std::size_t>(stop - in) >= LOOK) {
         const std::uint8_t *const last_look = stop - LOOK;
-        while (in <= last_look && blocks_inside<LOOK / BLOCK_SIZE>(in, 0x01, 0x7E))
+        while (in <= last_look &&
+               blocks_inside<LOOK / BLOCK_SIZE>(in, ASCII_RUN_FIRST, ASCII_RUN_LAST))
             in += LOOK;
     }
     while (static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {
@@ -616,7 +618,8 @@ template <typename Put>
     const std::uint8_t *const last_block = stop - (2 * BLOCK_SIZE + 2);
     while (in < last_block) {
         std::uint8_t *const block = in;
-        std::uint32_t ends = copy_block_outside(block, in + out_from_in, 0x01, 0x7E);
+        std::uint32_t ends =
+            copy_block_outside(block, in + out_from_in, ASCII_RUN_FIRST, ASCII_RUN_LAST);
         if (ends == 0) {
             in += BLOCK_SIZE;
             continue;

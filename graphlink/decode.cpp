@@ -132,7 +132,7 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
     while (from < from_end && readable_end - from >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)) {
         const std::uint8_t *const block = from;
         const auto left = static_cast<std::size_t>(from_end - from);
-        const std::uint32_t others = block_bytes_outside(block, 0x20, 0x7B);
+        const std::uint32_t others = block_bytes_outside(block, 0x20, PLAIN_LAST);
         if (others == 0 && left >= BLOCK_SIZE) {
             std::memcpy(to, block, BLOCK_SIZE);
             from += BLOCK_SIZE;
@@ -390,8 +390,8 @@ void count_look_alikes(decode_stream &stream, byte_span text, std::size_t from, 
     std::size_t at = from;
     while (HAS_VECTORS && at + BLOCK_SIZE <= to) {
         const std::size_t block = at;
-        for (std::uint32_t odd = block_bytes_outside(text.data() + block, 0x20, 0x7B); odd != 0;
-             odd &= odd - 1) {
+        for (std::uint32_t odd = block_bytes_outside(text.data() + block, 0x20, PLAIN_LAST);
+             odd != 0; odd &= odd - 1) {
             const std::size_t odd_at = block + static_cast<std::size_t>(std::countr_zero(odd));
             if (odd_at < counted_from)
                 continue;

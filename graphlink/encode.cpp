@@ -189,7 +189,7 @@ bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
     if constexpr (MAPPED)
         for (std::size_t block = 0; BLOCK_SIZE * block < copied; block++) {
             const std::uint8_t *const from = in + BLOCK_SIZE * block;
-            if (block_bytes_outside(from, 0x00, 0x7B) != 0)
+            if (block_bytes_outside(from, 0x00, PLAIN_LAST) != 0)
                 for (std::size_t k = 0; k < BLOCK_SIZE; k++)
                     copy_to[BLOCK_SIZE * block + k] = (*table)[from[k]];
         }
@@ -255,7 +255,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
     } else if constexpr (HAS_VECTORS) {
         while (readable - copied >= BLOCK_SIZE) {
             const std::uint8_t *const block = in + copied;
-            const std::uint32_t others = block_bytes_outside(block, BLANK, 0x7B);
+            const std::uint32_t others = block_bytes_outside(block, BLANK, PLAIN_LAST);
             if (others == 0 && length - copied >= BLOCK_SIZE) {
                 std::memcpy(copy_to + copied, block, BLOCK_SIZE);
                 copied += BLOCK_SIZE;

@@ -11,6 +11,10 @@
 
 #include "vector.h"
 
+// The last of the plain bytes, which begin at the blank: neither character
+// table changes a byte from 0x20 to here.
+inline constexpr std::uint8_t PLAIN_LAST = 0x7B;
+
 // A buffer of n elements left uninitialized, as make_unique_for_overwrite
 // makes it, which not every standard library has yet.
 template <typename Element> std::unique_ptr<Element[]> new_buffer(std::size_t n)
@@ -30,7 +34,7 @@ inline std::uint64_t load_word(const std::uint8_t *at)
 // little-endian machine) below 0x20 or above HIGHEST is set; bytes behind
 // the first such one may be marked wrongly, never bytes before it. 0 when
 // all eight lie in 0x20..HIGHEST.
-template <std::uint8_t HIGHEST = 0x7B> constexpr std::uint64_t odd_bytes(std::uint64_t x)
+template <std::uint8_t HIGHEST = PLAIN_LAST> constexpr std::uint64_t odd_bytes(std::uint64_t x)
 {
     constexpr std::uint64_t ONES = 0x0101010101010101u;
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
@@ -49,7 +53,7 @@ template <std::uint8_t HIGHEST = 0x7B> constexpr std::uint64_t odd_bytes(std::ui
 // HIGHEST. It may read in up to `readable` bytes and
 // write up to 7 bytes past n to out (which must have room for them), but
 // counts no byte beyond n.
-template <std::uint8_t HIGHEST = 0x7B>
+template <std::uint8_t HIGHEST = PLAIN_LAST>
 inline std::size_t copy_plain_ascii(const std::uint8_t *in, std::size_t n, std::size_t readable,
                                     std::uint8_t *out)
 {

@@ -24,6 +24,11 @@ inline constexpr bool HAS_VECTORS = true;
 inline constexpr bool HAS_VECTORS = false;
 #endif
 
+// The ASCII that reads as itself in a UTF-8 text, whose runs the walks copy
+// whole: every byte but the zero byte, 0x7F and those from 0x80 on.
+inline constexpr std::uint8_t ASCII_RUN_FIRST = 0x01;
+inline constexpr std::uint8_t ASCII_RUN_LAST = 0x7E;
+
 // The bytes of the block at `at` (16 of them, all readable) that end a run
 // of ASCII that reads as itself: the zero byte, 0x7F and every byte from
 // 0x80 on, as a mask of bit i for byte i, on 64-bit words. Bits above the
@@ -351,11 +356,11 @@ inline std::uint16_t byte_sum(const std::uint8_t *at, std::size_t n)
 }
 
 // The ends of ASCII runs as block_ascii_ends_in_words finds them, exact in
-// every bit on the vector path: the bytes outside 0x01 to 0x7E.
+// every bit on the vector path: the bytes outside the run's range.
 inline std::uint32_t block_ascii_ends(const std::uint8_t *at)
 {
     if constexpr (HAS_VECTORS)
-        return block_bytes_outside(at, 0x01, 0x7E);
+        return block_bytes_outside(at, ASCII_RUN_FIRST, ASCII_RUN_LAST);
     else
         return block_ascii_ends_in_words(at);
 }
