@@ -604,11 +604,12 @@ template <typename Put>
 // the table: each block is stored as it is, then, at each such character,
 // its byte and the block's rest behind it, so that the runs between them
 // are copied once. Stops at a byte it cannot take (in then points at it),
-// or once fewer than two blocks and a character are left before stop.
-[[gnu::always_inline]] inline void convert_table_blocks(std::uint8_t *data,
-                                                        const std::uint8_t *&in_at,
-                                                        std::uint8_t *&out_at,
-                                                        const std::uint8_t *stop)
+// or once fewer than two blocks and a character are left before stop. The
+// vector path alone calls it.
+[[maybe_unused, gnu::always_inline]] inline void convert_table_blocks(std::uint8_t *data,
+                                                                      const std::uint8_t *&in_at,
+                                                                      std::uint8_t *&out_at,
+                                                                      const std::uint8_t *stop)
 {
     std::uint8_t *in = data + (in_at - data);
     // Where out stands from in: more than a block before it.

@@ -167,6 +167,16 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
+// Maps a block of bytes through the table, a byte at a time: SSE2 has no
+// byte shuffle to look them up with, and the fixed count lets the compiler
+// unroll it. The vector path alone has whole blocks to map.
+[[maybe_unused]] inline void map_block(const byte_table &table, const std::uint8_t *from,
+                                       std::uint8_t *to)
+{
+    for (std::size_t k = 0; k < BLOCK_SIZE; k++)
+        to[k] = table[from[k]];
+}
+
 // A stretch of a wrapped text whose line and the byte behind it lie in one
 // window (at least a window being readable at in), copied whole to copy_to;
 // for a text that goes through a table (MAPPED), each block of it that
@@ -190,8 +200,7 @@ bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
         for (std::size_t block = 0; BLOCK_SIZE * block < copied; block++) {
             const std::uint8_t *const from = in + BLOCK_SIZE * block;
             if (block_bytes_outside(from, 0x00, PLAIN_LAST) != 0)
-                for (std::size_t k = 0; k < BLOCK_SIZE; k++)
-                    copy_to[BLOCK_SIZE * block + k] = (*table)[from[k]];
+                map_block(*table, from, copy_to + BLOCK_SIZE * block);
         }
     if (control <= length) {
         const std::uint8_t stopped_byte = in[control];
@@ -268,10 +277,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
             if ((others & wanted) == 0) {
                 std::memcpy(copy_to + copied, block, BLOCK_SIZE);
             } else if (mapped == BLOCK_SIZE) {
-                // A byte at a time, SSE2 having no byte shuffle to look them
-                // up with; the fixed count lets the compiler unroll it.
-                for (std::size_t k = 0; k < BLOCK_SIZE; k++)
-                    copy_to[copied + k] = (*table)[block[k]];
+                map_block(*table, block, copy_to + copied);
             } else {
                 for (std::size_t k = 0; k < mapped; k++)
                     copy_to[copied + k] = (*table)[block[k]];
@@ -363,8 +369,9 @@ namespace {
 // stop and the calculator text has not passed limit, and each CR LF or LF in
 // a block becomes a calculator line end on the spot. A tab, a lone CR or
 // another control byte goes the general way.
-void put_plain_lines(byte_span text, line_mark_queue *marks, encode_walk &walk, std::uint8_t *&out,
-                     std::size_t stop, const std::uint8_t *limit)
+[[maybe_unused]] void put_plain_lines(byte_span text, line_mark_queue *marks, encode_walk &walk,
+                                      std::uint8_t *&out, std::size_t stop,
+                                      const std::uint8_t *limit)
 {
     // A line at a time: its start in the text and out, the column it
     // started at, and the bytes of it copied.
