@@ -1,8 +1,8 @@
 // 92T-->TXT on any file, a group's entry table and its names' file names
-// included: the checks and the walk stay inside the data, and
-// the stream, fed in parts of any size, writes what the byte-by-byte rules
-// write, counts the marks they drop and fails the checks that the whole
-// file fails. With /l, each line of the text is that of the text without
+// included: the checks and the walk stay inside the data, and the stream,
+// fed in parts of any size, writes what the byte-by-byte rules write,
+// counts the marks they drop and a text's look-alikes, and fails the checks
+// that the whole file fails. With /l, each line of the text is that of the text without
 // /l behind its mark. The model's signature is written over the file's
 // first bytes.
 #include <algorithm>
@@ -120,6 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (plain.text != expected_text(file, without_marks) ||
         plain.reasons != validate_variable_file(file) ||
         plain.dropped_marks != (has_marks ? reference::marks_not_plain(file, text) : 0))
+        std::abort();
+    // A text's look-alikes are counted once each, wherever the walk takes
+    // back what it wrote.
+    if (has_marks && !settings.on('x') &&
+        plain.look_alikes != reference::look_alikes(text, text_table_of(settings.mapping)))
         std::abort();
     check_entries(file, model, without_marks);
     if (file.size() >= FOLDER_OFFSET + VARIABLE_NAME_SIZE) {

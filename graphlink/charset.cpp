@@ -358,23 +358,34 @@ constexpr text_table calc_to_utf8 = make_utf8_table();
 
 namespace {
 
-constexpr look_alike_table CP437_LOOK_ALIKES = make_look_alikes();
+constexpr std::array<bool, 256> CP437_LOOK_ALIKES = make_look_alikes();
 static_assert(std::none_of(CP437_LOOK_ALIKES.begin() + 0x20,
                            CP437_LOOK_ALIKES.begin() + PLAIN_LAST + 1,
                            [](bool look_alike) { return look_alike; }),
-              "plain ASCII is written as itself, which the look-alike count skips");
+              "plain ASCII is written as itself, which the walks copy without the table");
+
+// The code page 437 table with its look-alikes marked.
+constexpr text_table make_cp437_table()
+{
+    text_table table = calc_to_text;
+    for (std::size_t byte = 0; byte < table.size(); byte++)
+        table[byte].look_alike = CP437_LOOK_ALIKES[byte];
+    return table;
+}
+
+constexpr text_table CALC_TO_CP437 = make_cp437_table();
 
 }  // namespace
 
 // clang-format off
 constexpr std::array<mapping_model, 3> MAPPINGS = {{
-    {text_mapping::none, 0, 0, "", "", "", "none: bytes as they are", nullptr, nullptr, nullptr},
+    {text_mapping::none, 0, 0, "", "", "", "none: bytes as they are", nullptr, nullptr},
     {text_mapping::code_page_437, 'c', 1, "code page 437", "[/c]",
      "  /c            - enable ASCII <---> TI-92 character set conversion\n",
-     "code page 437 (/c)", &calc_to_text, &text_to_calc, &CP437_LOOK_ALIKES},
+     "code page 437 (/c)", &CALC_TO_CP437, &text_to_calc},
     {text_mapping::utf8, 'u', 2, "UTF-8", "[/u]",
      "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n",
-     "UTF-8 (/u)", &calc_to_utf8, nullptr, nullptr},
+     "UTF-8 (/u)", &calc_to_utf8, nullptr},
 }};
 // clang-format on
 

@@ -28,13 +28,17 @@ enum class text_mapping : std::uint8_t {
 // two characters). The text is zero-padded to a fixed size so that it can be
 // copied whole.
 struct text_entry {
-    char text[14];
+    char text[13];
+    // 1 where the mapping writes the byte as a look-alike (see
+    // mapping_model::text), which the walks count as they write it.
+    std::uint8_t look_alike;
     std::uint8_t length;
     std::uint8_t width;
 
-    constexpr text_entry() : text{}, length(0), width(0) {}
+    constexpr text_entry() : text{}, look_alike(0), length(0), width(0) {}
     template <std::size_t N>
-    constexpr text_entry(const char (&s)[N], std::uint8_t w) : text{}, length(N - 1), width(w)
+    constexpr text_entry(const char (&s)[N], std::uint8_t w)
+        : text{}, look_alike(0), length(N - 1), width(w)
     {
         static_assert(N <= sizeof text);
         for (std::size_t i = 0; i + 1 < N; i++)
@@ -48,9 +52,6 @@ using text_table = std::array<text_entry, 256>;
 // A text's bytes as calculator bytes, byte for byte.
 using byte_table = std::array<std::uint8_t, 256>;
 
-// The calculator's bytes that a mapping writes as look-alikes.
-using look_alike_table = std::array<bool, 256>;
-
 // A mapping: its option, how the usage text and the page name it, and its
 // tables. Of two mappings a run asks for, the one of the higher rank holds,
 // whatever the order of the options: UTF-8 over code page 437 over none.
@@ -62,19 +63,17 @@ struct mapping_model {
     std::string_view synopsis;    // its place in the usage text's first lines: [/c]
     std::string_view usage;       // its lines of the usage text
     std::string_view page_label;  // the page's choice
-    // The calculator's bytes as the text writes them; none for the bytes as
-    // they are.
+    // The calculator's bytes as the text writes them, with those it writes
+    // as look-alikes marked: as several characters (→ as ->), or as a
+    // character that is another one (β as ß), not those written as the
+    // byte they are; none of 0x20..0x7B, which are written as themselves.
+    // None for the bytes as they are.
     const text_table *text;
     // A text's bytes as calculator bytes; none where they stay as they are,
     // as a UTF-8 text's are once its reader has made them calculator bytes.
     // Each leaves 0x20..0x7B as they are, which the copy loops take as they
     // stand; tabs, line ends and zero bytes never reach it.
     const byte_table *calc;
-    // The calculator bytes written as a look-alike: as several characters
-    // (→ as ->), or as a character that is another one (β as ß); not those
-    // written as the byte they are. None where every character is its own.
-    // None of 0x20..0x7B, which are written as themselves.
-    const look_alike_table *look_alikes;
 };
 
 extern const std::array<mapping_model, 3> MAPPINGS;

@@ -30,14 +30,16 @@ const text_table *written_table(const conversion_settings &settings)
 }
 
 // Writes the text of one calculator byte (the byte itself without a table)
-// and counts its columns.
-inline void put_text(std::uint8_t byte, const text_table *table, char *&out, std::int64_t &column)
+// and counts its columns and look-alikes.
+inline void put_text(std::uint8_t byte, const text_table *table, char *&out, std::int64_t &column,
+                     std::uint64_t &look_alikes)
 {
     if (table != nullptr) {
         const text_entry &entry = (*table)[byte];
         std::memcpy(out, entry.text, sizeof entry.text);
         out += entry.length;
         column += entry.width;
+        look_alikes += entry.look_alike;
     } else {
         *out++ = static_cast<char>(byte);
         column++;
@@ -82,10 +84,32 @@ bool takes_one_column(std::uint8_t byte, const text_table *table)
     return byte != CALC_LINE_END && (table == nullptr || (*table)[byte].width == 1);
 }
 
-// The bytes beyond one that a byte's text writes.
-std::size_t extra_bytes(std::uint8_t byte, const text_table *table)
+// Takes the text of the bytes [from, to) of a text, each of one column,
+// back from the end of what was written at `out`, and their look-alikes
+// from the count.
+inline void take_back(const std::uint8_t *from, const std::uint8_t *to, const text_table *table,
+                      std::uint8_t *&out, std::uint64_t &look_alikes)
 {
-    return table != nullptr && (*table)[byte].length > 1 ? (*table)[byte].length - 1u : 0u;
+    for (const std::uint8_t *at = from; at < to; at++) {
+        if (table == nullptr) {
+            out--;
+            continue;
+        }
+        const text_entry &entry = (*table)[*at];
+        out -= std::max<std::size_t>(entry.length, 1);
+        look_alikes -= entry.look_alike;
+    }
+}
+
+// Whether every byte but a line end takes one column through the table,
+// and none is a look-alike.
+bool has_plain_entries(const text_table *table)
+{
+    for (std::size_t byte = 0; byte < 256; byte++)
+        if ((byte != CALC_LINE_END && !takes_one_column(static_cast<std::uint8_t>(byte), table)) ||
+            (table != nullptr && (*table)[byte].look_alike != 0))
+            return false;
+    return true;
 }
 
 std::int64_t width_of(std::uint8_t byte, const text_table *table)
@@ -97,6 +121,9 @@ std::int64_t width_of(std::uint8_t byte, const text_table *table)
 // mark behind it end a line, and a byte takes its table text's columns.
 struct decode_rules {
     const text_table *table;
+    // Whether the table's entries are plain: every byte but a line end takes
+    // one column, and none is a look-alike.
+    bool plain_entries;
 
     static bool in_run(std::uint8_t byte) { return byte == BLANK; }
     static std::int64_t run_column(std::uint8_t, std::int64_t column) { return column + 1; }
@@ -111,59 +138,109 @@ struct decode_rules {
 };
 
 // Writes the text of a byte of one column at `to`: its entry copied whole,
-// which the output's slack allows.
-inline void put_entry(const text_entry &entry, std::uint8_t *&to)
+// which the output's slack allows; and counts a look-alike.
+inline void put_entry(const text_entry &entry, std::uint8_t *&to, std::uint64_t &look_alikes)
 {
     std::memcpy(to, &entry, sizeof entry);
     to += entry.length;
+    look_alikes += entry.look_alike;
+}
+
+// Writes the text of the first `taken` bytes of the block at `in`, whose
+// bytes beyond plain ASCII are `odd`, at `out`: the plain bytes before each
+// odd one in one copy, which may read into the next block, and the odd one
+// through the table, counting its look-alikes. Returns how many it takes:
+// `taken`, or, unless the table's entries are plain (PLAIN_ENTRIES: each of
+// one column, none a look-alike, so none is counted), fewer where a byte of
+// more than one column stops it. Byte i
+// of the block, or its text, goes to block_out + i, which moves on as a
+// text longer than a byte goes out (a byte of a text has one: the zero byte
+// ends it).
+template <bool PLAIN_ENTRIES>
+inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::uint32_t odd,
+                          unsigned taken, std::uint8_t *&out, std::uint64_t &look_alikes)
+{
+    std::uint8_t *block_out = out;
+    std::size_t done = 0;
+    for (; odd != 0; odd &= odd - 1) {
+        const std::size_t at = static_cast<unsigned>(std::countr_zero(odd));
+        std::memcpy(block_out + done, in + done, BLOCK_SIZE);
+        const text_entry &entry = table[in[at]];
+        if (!PLAIN_ENTRIES && entry.width != 1) {
+            out = block_out + at;
+            return static_cast<unsigned>(at);
+        }
+        std::memcpy(block_out + at, &entry, sizeof entry);
+        block_out += entry.length - 1;
+        if (!PLAIN_ENTRIES)
+            look_alikes += entry.look_alike;
+        done = at + 1;
+    }
+    std::memcpy(block_out + done, in + done, BLOCK_SIZE);
+    out = block_out + taken;
+    return taken;
+}
+
+// The bytes of the block at `in` that put_block sends through the table.
+inline std::uint32_t beyond_plain(const std::uint8_t *in)
+{
+    return block_bytes_outside(in, 0x20, PLAIN_LAST);
+}
+
+// The mask of a block's first `count` bytes.
+constexpr std::uint32_t first_bytes(unsigned count)
+{
+    return (std::uint32_t{1} << count) - 1;
 }
 
 // Puts the text of the bytes from `from` up to from_end a block at a time
-// through the table, and returns false where it stops: at a line end or a
-// byte whose text is more than one column. A block goes whole up to there,
-// each byte beyond plain ASCII through the table and the plain ones before
-// it in one copy, which may read into the next block; so it stops two
-// blocks short of the readable end. The output's slack takes a block's copy
-// and an entry beyond the text.
+// through the table (put_block), and returns false where it stops: at a
+// line end or, unless PLAIN_ENTRIES, a byte whose text is more than one
+// column. It stops two blocks short of the readable end.
+template <bool PLAIN_ENTRIES>
 bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
                       const std::uint8_t *from_end, const std::uint8_t *readable_end,
-                      std::uint8_t *&to)
+                      std::uint8_t *&to, std::uint64_t &look_alikes)
 {
-    while (from < from_end && readable_end - from >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)) {
-        const std::uint8_t *const block = from;
-        const auto left = static_cast<std::size_t>(from_end - from);
-        const std::uint32_t others = block_bytes_outside(block, 0x20, PLAIN_LAST);
-        if (others == 0 && left >= BLOCK_SIZE) {
-            std::memcpy(to, block, BLOCK_SIZE);
-            from += BLOCK_SIZE;
-            to += BLOCK_SIZE;
+    const std::uint8_t *in = from;
+    std::uint8_t *out = to;
+    const std::uint8_t *const blocks_end =
+        readable_end - from >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)
+            ? std::min(from_end, readable_end - BLOCK_SIZE)
+            : from;
+    bool going = true;
+    while (going && blocks_end - in >= static_cast<std::ptrdiff_t>(BLOCK_SIZE)) {
+        const std::uint32_t odd = beyond_plain(in);
+        if (odd == 0) {
+            std::memcpy(out, in, BLOCK_SIZE);
+            in += BLOCK_SIZE;
+            out += BLOCK_SIZE;
             continue;
         }
-        const std::uint32_t line_ends = block_bytes_equal(block, CALC_LINE_END);
-        const std::size_t taken = std::min(
-            line_ends == 0 ? BLOCK_SIZE : static_cast<std::size_t>(std::countr_zero(line_ends)),
-            left);
-        std::size_t done = 0;
-        for (std::uint32_t odd = others & ((std::uint32_t{1} << taken) - 1); odd != 0;
-             odd &= odd - 1) {
-            const auto at = static_cast<std::size_t>(std::countr_zero(odd));
-            std::memcpy(to, block + done, BLOCK_SIZE);
-            to += at - done;
-            const text_entry &entry = table[block[at]];
-            if (entry.width != 1) {
-                from = block + at;
-                return false;
-            }
-            put_entry(entry, to);
-            done = at + 1;
-        }
-        std::memcpy(to, block + done, BLOCK_SIZE);
-        to += taken - done;
-        from = block + taken;
-        if (taken < BLOCK_SIZE)
-            return from == from_end;
+        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
+        const unsigned taken =
+            line_ends == 0 ? BLOCK_SIZE : static_cast<unsigned>(std::countr_zero(line_ends));
+        const unsigned put =
+            put_block<PLAIN_ENTRIES>(table, in, odd & first_bytes(taken), taken, out, look_alikes);
+        in += put;
+        going = put == BLOCK_SIZE;
     }
-    return true;
+    // The stretch's last bytes, fewer than a block, where two blocks are
+    // readable.
+    if (going && in < from_end &&
+        readable_end - in >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)) {
+        const auto left = static_cast<unsigned>(from_end - in);
+        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
+        const unsigned taken =
+            line_ends == 0 ? left
+                           : std::min(static_cast<unsigned>(std::countr_zero(line_ends)), left);
+        in += put_block<PLAIN_ENTRIES>(table, in, beyond_plain(in) & first_bytes(taken), taken, out,
+                                       look_alikes);
+        going = in == from_end;
+    }
+    from = in;
+    to = out;
+    return going;
 }
 
 // Copies, byte for byte, the blanks and word bytes from the walk's position
@@ -192,11 +269,15 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
     const std::uint8_t *const from_end = in + length;
     const std::uint8_t *const readable_end = text.data() + text.size();
     std::uint8_t *to = copy_to;
+    std::uint64_t look_alikes = 0;
     constexpr bool little_endian = std::endian::native == std::endian::little;
     // Through a table a block at a time; without one, or where fewer than
     // two blocks are left to read, the steps below.
-    bool going = !HAS_VECTORS || table == nullptr ||
-                 put_table_blocks(*table, from, from_end, readable_end, to);
+    bool going =
+        !HAS_VECTORS || table == nullptr ||
+        (rules.plain_entries
+             ? put_table_blocks<true>(*table, from, from_end, readable_end, to, look_alikes)
+             : put_table_blocks<false>(*table, from, from_end, readable_end, to, look_alikes));
     while (going && from < from_end) {
         // Without a table, on the vector path, sixteen bytes go in one step
         // up to a line end.
@@ -232,7 +313,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
             if (table == nullptr)
                 *to++ = *from;
             else
-                put_entry((*table)[*from], to);
+                put_entry((*table)[*from], to, look_alikes);
         }
     }
     const auto copied = static_cast<std::size_t>(from - in);
@@ -240,10 +321,8 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
     // The text of the bytes kept ends where the bytes behind them, up to
     // the stop, began to be written.
     const auto kept_end = [&](std::size_t kept) {
-        std::size_t behind = 0;
-        for (std::size_t at = kept; at < stopped; at++)
-            behind += extra_bytes(text[at], table) + 1;
-        return reinterpret_cast<char *>(to) - behind;
+        take_back(text.data() + kept, text.data() + stopped, table, to, look_alikes);
+        return reinterpret_cast<char *>(to);
     };
     const auto keep = [&](std::size_t kept, std::size_t next) {
         out = kept_end(kept);
@@ -255,8 +334,118 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
         end_line(text, line_end, marks, out, walk.column, walk);
         walk.position = next;
     };
-    return settle_stop(rules, text, start, stopped, copied == length, line_length, keep,
-                       line_break);
+    const bool going_on =
+        settle_stop(rules, text, start, stopped, copied == length, line_length, keep, line_break);
+    walk.look_alikes += look_alikes;
+    return going_on;
+}
+
+// Through a table on the vector path, line after line from the walk's
+// position, a block at a time (put_block): a line goes up to its line end,
+// which becomes CR LF and the next line's mark, or up to where it is full,
+// where it breaks behind its last blank (the word after it moves on) or
+// cuts the word that fills it. The text of the bytes of a block behind the
+// line's end is taken back. It stops at stop, and before the first line
+// that does not go so: one with a blank before its line end or where it is
+// full, a byte of more than one column, or not all of it readable two
+// blocks ahead. The stretches go on from there. The walk's state stays in
+// registers from line to line.
+template <bool PLAIN_ENTRIES>
+void put_table_lines(byte_span text, std::int64_t line_length, const decode_rules &rules,
+                     bool marks, decode_walk &walk, char *&out, std::size_t stop)
+{
+    const text_table &table = *rules.table;
+    const std::uint8_t *const begin = text.data();
+    if (text.size() < 2 * BLOCK_SIZE)
+        return;
+    const std::uint8_t *const blocks_end = begin + text.size() - 2 * BLOCK_SIZE;
+    const std::uint8_t *const stop_at = begin + stop;
+    // The line's first byte and where its text begins, and where it is
+    // full (without a wrap, stop).
+    const std::uint8_t *line = begin + walk.position;
+    auto *line_out = reinterpret_cast<std::uint8_t *>(out);
+    const auto full_from = [&](std::int64_t column) {
+        if (line_length == 0)
+            return stop_at;
+        return line + std::min(text.size() - static_cast<std::size_t>(line - begin),
+                               room_on_line(line_length, column));
+    };
+    const std::uint8_t *full = full_from(walk.column);
+    const std::uint8_t *in = line;
+    std::uint8_t *to = line_out;
+    std::int64_t column = walk.column;
+    // The look-alikes written, and those before the line.
+    std::uint64_t look_alikes = walk.look_alikes;
+    std::uint64_t line_look_alikes = look_alikes;
+    // Ends the line with CR LF and the mark behind the line end at
+    // line_end (none for a wrap), and starts the next at `next`.
+    const auto next_line = [&](std::size_t line_end, const std::uint8_t *next) {
+        char *break_out = reinterpret_cast<char *>(to);
+        end_line(text, line_end, marks, break_out, column, walk);
+        to = reinterpret_cast<std::uint8_t *>(break_out);
+        line = in = next;
+        line_out = to;
+        line_look_alikes = look_alikes;
+        full = full_from(1);
+    };
+    while (in <= blocks_end) {
+        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
+        const unsigned taken =
+            line_ends == 0 ? BLOCK_SIZE : static_cast<unsigned>(std::countr_zero(line_ends));
+        const unsigned put = put_block<PLAIN_ENTRIES>(
+            table, in, beyond_plain(in) & first_bytes(taken), taken, to, look_alikes);
+        in += put;
+        if (in < full) {
+            if (put == BLOCK_SIZE)
+                continue;
+            if (put < taken)
+                break;
+        }
+        // The line's end lies in this block: a line end before the line is
+        // full, or where it is full.
+        if (in > full) {
+            take_back(full, in, &table, to, look_alikes);
+            in = full;
+        }
+        if (line_length == 0 && in == stop_at) {
+            column += in - line;
+            line_out = to;
+            line_look_alikes = look_alikes;
+            line = in;
+            break;
+        }
+        std::size_t line_end = NO_LINE_END;
+        const std::uint8_t *next = in;
+        if (*in == CALC_LINE_END) {
+            if (line_length != 0 && in > line && in[-1] == BLANK)
+                break;
+            line_end = static_cast<std::size_t>(in - begin);
+            next = begin + std::min(line_end + 2, text.size());
+        } else {
+            if (*in == BLANK || !rules.one_column(*in))
+                break;
+            // Behind the line's last blank, the blanks before the word that
+            // fills it are dropped and the word goes on the next line; a
+            // word that fills the whole line is cut.
+            const std::uint8_t *word = in;
+            while (word > line && word[-1] != BLANK)
+                word--;
+            if (word > line) {
+                const std::uint8_t *kept = word;
+                while (kept > line && kept[-1] == BLANK)
+                    kept--;
+                take_back(kept, in, &table, to, look_alikes);
+                next = word;
+            }
+        }
+        next_line(line_end, next);
+        if (line >= stop_at)
+            break;
+    }
+    walk.position = static_cast<std::size_t>(line - begin);
+    walk.column = column;
+    walk.look_alikes = line_look_alikes;
+    out = reinterpret_cast<char *>(line_out);
 }
 
 // Without a table or a wrap every byte but a line end is its own text: the
@@ -300,7 +489,7 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
                             std::span<char> out)
 {
     const text_table *const table = written_table(settings);
-    const decode_rules rules{table};
+    const decode_rules rules{table, has_plain_entries(table)};
     stop = std::min(stop, text.size());
     char *written = out.data();
     const bool marks = settings.on('l');
@@ -308,6 +497,14 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         put_plain_lines(text, marks, walk, written, stop);
 
     while (walk.position < stop) {
+        if (HAS_VECTORS && table != nullptr) {
+            if (rules.plain_entries)
+                put_table_lines<true>(text, line_length, rules, marks, walk, written, stop);
+            else
+                put_table_lines<false>(text, line_length, rules, marks, walk, written, stop);
+            if (walk.position >= stop)
+                break;
+        }
         if (put_stretch(text, line_length, rules, marks, walk, written, stop))
             continue;
         if (walk.position >= stop)
@@ -316,6 +513,7 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         // of the walk, which the output's stores cannot alias.
         std::size_t pos = walk.position;
         std::int64_t column = walk.column;
+        std::uint64_t look_alikes = walk.look_alikes;
         std::size_t line_end;
         if (text[pos] == CALC_LINE_END) {
             end_line(text, pos, marks, written, column, walk);
@@ -324,13 +522,14 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
             end_line(text, line_end, marks, written, column, walk);
         } else {
             while (pos < stop && text[pos] == BLANK)
-                put_text(text[pos++], table, written, column);
+                put_text(text[pos++], table, written, column, look_alikes);
             while (pos < stop && text[pos] != BLANK && text[pos] != CALC_LINE_END &&
                    (line_length == 0 || column <= line_length))
-                put_text(text[pos++], table, written, column);
+                put_text(text[pos++], table, written, column, look_alikes);
         }
         walk.position = pos;
         walk.column = column;
+        walk.look_alikes = look_alikes;
     }
     return static_cast<std::size_t>(written - out.data());
 }
@@ -359,56 +558,21 @@ std::size_t safe_decode_stop(byte_span window, std::int64_t line_length)
 }
 
 // A program's, function's or string's text: each byte's text, and CR LF for
-// each 0x0D.
-std::size_t decode_bare_lines(byte_span text, const text_table *table, char *out)
+// each 0x0D; counts its look-alikes.
+std::size_t decode_bare_lines(byte_span text, const text_table *table, char *out,
+                              std::uint64_t &look_alikes)
 {
     char *written = out;
     std::int64_t column = 1;
+    std::uint64_t count = look_alikes;
     for (const std::uint8_t byte : text) {
         if (byte == CALC_LINE_END)
             put_line_break(written, column);
         else
-            put_text(byte, table, written, column);
+            put_text(byte, table, written, column, count);
     }
+    look_alikes = count;
     return static_cast<std::size_t>(written - out);
-}
-
-// Counts the characters of text[from, to) that the mapping writes as
-// look-alikes. A line end is none, nor, in a kind with marks, the mark
-// behind it.
-void count_look_alikes(decode_stream &stream, byte_span text, std::size_t from, std::size_t to)
-{
-    const look_alike_table *const look_alikes = mapping_of(stream.settings.mapping).look_alikes;
-    if (look_alikes == nullptr || stream.settings.on('x'))
-        return;
-    const std::size_t mark = stream.kind->marked_lines ? 1 : 0;
-    std::uint64_t count = 0;
-    // On the vector path a block at a time, looking only at its bytes
-    // beyond 0x20..0x7B, in order: no look-alike lies in that range. The
-    // first byte that counts is the one behind a line end and its mark.
-    std::size_t counted_from = from;
-    std::size_t at = from;
-    while (HAS_VECTORS && at + BLOCK_SIZE <= to) {
-        const std::size_t block = at;
-        for (std::uint32_t odd = block_bytes_outside(text.data() + block, 0x20, PLAIN_LAST);
-             odd != 0; odd &= odd - 1) {
-            const std::size_t odd_at = block + static_cast<std::size_t>(std::countr_zero(odd));
-            if (odd_at < counted_from)
-                continue;
-            if (text[odd_at] == CALC_LINE_END)
-                counted_from = odd_at + 1 + mark;
-            else
-                count += (*look_alikes)[text[odd_at]];
-        }
-        at = std::max(block + BLOCK_SIZE, counted_from);
-    }
-    for (at = std::max(at, counted_from); at < to; at++) {
-        if (text[at] == CALC_LINE_END)
-            at += mark;
-        else
-            count += (*look_alikes)[text[at]];
-    }
-    stream.look_alikes += count;
 }
 
 // Decodes the window as far as is safe (all of it once the text has ended)
@@ -429,12 +593,9 @@ std::span<const char> decode_window(decode_stream &stream)
         written = static_cast<std::size_t>(mark - stream.out.get());
         stream.first_mark.reset();
     }
-    if (stop > stream.walk.position) {
-        const std::size_t from = stream.walk.position;
+    if (stop > stream.walk.position)
         written += decode_variable(text, stream.settings, stream.line_length, stream.walk, stop,
                                    {stream.out.get() + written, decode_room(WINDOW_CAPACITY)});
-        count_look_alikes(stream, text, from, stream.walk.position);
-    }
 
     const std::size_t left = text.size() - stream.walk.position;
     std::memmove(window, window + stream.walk.position, left);
@@ -563,14 +724,13 @@ std::span<const char> finish_decoding(decode_stream &stream)
                 (!stream.held.empty() && stream.held.back() == CALC_LINE_END))
                 stream.held.push_back(CALC_LINE_END);
         }
-        count_look_alikes(stream, stream.held, 0, stream.held.size());
         stream.window_size = 0;
     }
     // At most a part's worth at a time, which the output buffer holds.
     const std::size_t piece = std::min(stream.held.size() - stream.held_written, STREAM_PART);
-    const std::size_t written =
-        decode_bare_lines(byte_span(stream.held).subspan(stream.held_written, piece),
-                          written_table(stream.settings), stream.out.get());
+    const std::size_t written = decode_bare_lines(
+        byte_span(stream.held).subspan(stream.held_written, piece), written_table(stream.settings),
+        stream.out.get(), stream.walk.look_alikes);
     stream.held_written += piece;
     return noted(stream, {stream.out.get(), written});
 }

@@ -26,6 +26,8 @@ struct decode_walk {
     // Lines whose mark is not the plain one and that the text does not
     // show: without /l all of them, with /l those of no known mark.
     std::uint64_t dropped_marks = 0;
+    // With /c, the characters written as look-alikes.
+    std::uint64_t look_alikes = 0;
 };
 
 // A Graph Link file decoded as it goes by, in parts: the checks see every
@@ -48,8 +50,6 @@ struct decode_stream {
     // they failed; there is then no text.
     const char *unreadable = nullptr;
     std::size_t unreadable_at = 0;
-    // With /c, the characters written as look-alikes.
-    std::uint64_t look_alikes = 0;
     // Once the file has ended: a held variable's calculator text, written
     // out in pieces.
     bool finished = false;

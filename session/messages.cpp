@@ -427,13 +427,12 @@ std::string decoding_warnings(const decode_stream &stream, const calculator_mode
         text +=
             "Warning: " + counted(stream.walk.dropped_marks, "line mark was", "line marks were") +
             " dropped (/l keeps them)" + where + "\n";
-    if (stream.look_alikes != 0) {
-        const bool one = stream.look_alikes == 1;
+    if (stream.walk.look_alikes != 0) {
+        const bool one = stream.walk.look_alikes == 1;
         const std::string_view mapping = mapping_of(stream.settings.mapping).name;
         text += format("Warning: %llu %s no %.*s counterpart and %s; /u keeps them%s\n",
-                       static_cast<unsigned long long>(stream.look_alikes),
-                       one ? "character has" : "characters have", printed(mapping),
-                       mapping.data(),
+                       static_cast<unsigned long long>(stream.walk.look_alikes),
+                       one ? "character has" : "characters have", printed(mapping), mapping.data(),
                        one ? "was written as a look-alike" : "were written as look-alikes",
                        where.c_str());
     }

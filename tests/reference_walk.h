@@ -28,6 +28,20 @@ inline bytes text_of_file(const bytes &file)
     return text;
 }
 
+// The characters of a text that a table writes as look-alikes: each byte
+// but a line end and the mark behind it.
+inline std::uint64_t look_alikes(const bytes &text, const text_table *table)
+{
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; table != nullptr && i < text.size(); i++) {
+        if (text[i] == 0x0D)
+            i++;
+        else
+            count += (*table)[text[i]].look_alike;
+    }
+    return count;
+}
+
 // The kind of a file's variable, by its entry's type byte: 0 a text (also
 // for a type of no kind, or a file too short to hold one), 1 a program or
 // function, 2 a string.

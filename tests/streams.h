@@ -58,7 +58,7 @@ inline decoded decode_file(byte_span file, const conversion_settings &settings,
         out.text.append(rest.data(), rest.size());
     out.reasons = check_failures(stream.check);
     out.dropped_marks = stream.walk.dropped_marks;
-    out.look_alikes = stream.look_alikes;
+    out.look_alikes = stream.walk.look_alikes;
     return out;
 }
 

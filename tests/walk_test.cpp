@@ -60,6 +60,7 @@ std::size_t random_part(std::mt19937 &rng)
     return rng() % 2 ? STREAM_PART : 1 + rng() % 200;
 }
 
+// Decoding writes what the rules write, and counts the look-alikes.
 TEST(Walk, DecodingMatchesTheByteByByteRules)
 {
     std::mt19937 rng(92);
@@ -69,12 +70,17 @@ TEST(Walk, DecodingMatchesTheByteByByteRules)
         const bool convert = rng() % 2 == 0;
         const bool utf8 = rng() % 4 == 0;
 
-        const std::string out =
-            decode_text(t, settings_for(line_length, convert, utf8), random_part(rng), round);
+        const conversion_settings settings = settings_for(line_length, convert, utf8);
+        const decoded out =
+            decode_file(graph_link_file(to_string(t)), settings, random_part(rng), round);
         const std::int64_t resolved = line_length == -1 ? 78 : line_length;
-        ASSERT_EQ(out, reference::decode(t, resolved, convert, utf8))
+        ASSERT_EQ(out.text, reference::decode(t, resolved, convert, utf8))
             << "round " << round << ", line length " << line_length << ", text \"" << to_string(t)
             << "\"";
+        // Each look-alike is counted once, wherever a wrap takes back what
+        // was written.
+        ASSERT_EQ(out.look_alikes, reference::look_alikes(t, text_table_of(settings.mapping)))
+            << "round " << round;
     }
 }
 
