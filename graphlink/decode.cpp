@@ -152,10 +152,9 @@ inline void put_entry(const text_entry &entry, std::uint8_t *&to, std::uint64_t 
 // through the table, counting its look-alikes. Returns how many it takes:
 // `taken`, or, unless the table's entries are plain (PLAIN_ENTRIES: each of
 // one column, none a look-alike, so none is counted), fewer where a byte of
-// more than one column stops it. Byte i
-// of the block, or its text, goes to block_out + i, which moves on as a
-// text longer than a byte goes out (a byte of a text has one: the zero byte
-// ends it).
+// more than one column stops it. Byte i of the block, or its text, goes to
+// block_out + i, which moves on as a text longer than a byte goes out (a
+// byte of a text has one: the zero byte ends it).
 template <bool PLAIN_ENTRIES>
 inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::uint32_t odd,
                           unsigned taken, std::uint8_t *&out, std::uint64_t &look_alikes)
