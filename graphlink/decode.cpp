@@ -154,7 +154,8 @@ inline void put_entry(const text_entry &entry, std::uint8_t *&to, std::uint64_t 
 // one column, none a look-alike, so none is counted), fewer where a byte of
 // more than one column stops it. Byte i of the block, or its text, goes to
 // block_out + i, which moves on as a text longer than a byte goes out (a
-// byte of a text has one: the zero byte ends it).
+// byte of a text has one: the zero byte ends it). The output's slack takes
+// a block's copy and an entry beyond the text.
 template <bool PLAIN_ENTRIES>
 inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::uint32_t odd,
                           unsigned taken, std::uint8_t *&out, std::uint64_t &look_alikes)
@@ -192,6 +193,14 @@ constexpr std::uint32_t first_bytes(unsigned count)
     return (std::uint32_t{1} << count) - 1;
 }
 
+// How many bytes of the block at `in` come before its first line end: all
+// of them where it holds none.
+inline unsigned before_line_end(const std::uint8_t *in)
+{
+    return static_cast<unsigned>(
+        std::countr_zero(block_bytes_equal(in, CALC_LINE_END) | std::uint32_t{1} << BLOCK_SIZE));
+}
+
 // Puts the text of the bytes from `from` up to from_end a block at a time
 // through the table (put_block), and returns false where it stops: at a
 // line end or, unless PLAIN_ENTRIES, a byte whose text is more than one
@@ -216,9 +225,7 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
             out += BLOCK_SIZE;
             continue;
         }
-        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
-        const unsigned taken =
-            line_ends == 0 ? BLOCK_SIZE : static_cast<unsigned>(std::countr_zero(line_ends));
+        const unsigned taken = before_line_end(in);
         const unsigned put =
             put_block<PLAIN_ENTRIES>(table, in, odd & first_bytes(taken), taken, out, look_alikes);
         in += put;
@@ -228,11 +235,7 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
     // readable.
     if (going && in < from_end &&
         readable_end - in >= static_cast<std::ptrdiff_t>(2 * BLOCK_SIZE)) {
-        const auto left = static_cast<unsigned>(from_end - in);
-        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
-        const unsigned taken =
-            line_ends == 0 ? left
-                           : std::min(static_cast<unsigned>(std::countr_zero(line_ends)), left);
+        const unsigned taken = std::min(before_line_end(in), static_cast<unsigned>(from_end - in));
         in += put_block<PLAIN_ENTRIES>(table, in, beyond_plain(in) & first_bytes(taken), taken, out,
                                        look_alikes);
         going = in == from_end;
@@ -282,12 +285,11 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
         // up to a line end.
         if (HAS_VECTORS && table == nullptr &&
             from_end - from >= static_cast<std::ptrdiff_t>(BLOCK_SIZE)) {
-            const std::uint32_t line_ends = block_bytes_equal(from, CALC_LINE_END);
-            const std::size_t plain = line_ends == 0 ? BLOCK_SIZE : std::countr_zero(line_ends);
+            const unsigned plain = before_line_end(from);
             std::memcpy(to, from, BLOCK_SIZE);
             from += plain;
             to += plain;
-            if (line_ends == 0)
+            if (plain == BLOCK_SIZE)
                 continue;
             break;
         }
@@ -388,9 +390,7 @@ void put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
         full = full_from(1);
     };
     while (in <= blocks_end) {
-        const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
-        const unsigned taken =
-            line_ends == 0 ? BLOCK_SIZE : static_cast<unsigned>(std::countr_zero(line_ends));
+        const unsigned taken = before_line_end(in);
         const unsigned put = put_block<PLAIN_ENTRIES>(
             table, in, beyond_plain(in) & first_bytes(taken), taken, to, look_alikes);
         in += put;
