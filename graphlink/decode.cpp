@@ -484,11 +484,11 @@ void put_plain_lines(byte_span text, bool marks, decode_walk &walk, char *&out, 
 // for a blank, the rest of its run) goes out in one loop: none of it can need
 // a break that the test would not see coming.
 std::size_t decode_variable(byte_span text, const conversion_settings &settings,
-                            std::int64_t line_length, decode_walk &walk, std::size_t stop,
-                            std::span<char> out)
+                            std::int64_t line_length, bool plain_entries, decode_walk &walk,
+                            std::size_t stop, std::span<char> out)
 {
     const text_table *const table = written_table(settings);
-    const decode_rules rules{table, has_plain_entries(table)};
+    const decode_rules rules{table, plain_entries};
     stop = std::min(stop, text.size());
     char *written = out.data();
     const bool marks = settings.on('l');
@@ -593,7 +593,8 @@ std::span<const char> decode_window(decode_stream &stream)
         stream.first_mark.reset();
     }
     if (stop > stream.walk.position)
-        written += decode_variable(text, stream.settings, stream.line_length, stream.walk, stop,
+        written += decode_variable(text, stream.settings, stream.line_length, stream.plain_entries,
+                                   stream.walk, stop,
                                    {stream.out.get() + written, decode_room(WINDOW_CAPACITY)});
 
     const std::size_t left = text.size() - stream.walk.position;
@@ -636,6 +637,7 @@ void restart_decoding(decode_stream &stream, const conversion_settings &settings
     stream = decode_stream{};
     stream.settings = settings;
     stream.line_length = resolve_line_length(settings.line_length, DEFAULT_TEXT_LINE_LENGTH);
+    stream.plain_entries = has_plain_entries(written_table(settings));
     stream.window = window ? std::move(window) : new_buffer<std::uint8_t>(WINDOW_CAPACITY);
     stream.out = out ? std::move(out) : new_buffer<char>(decode_room(WINDOW_CAPACITY));
 }

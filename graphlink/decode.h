@@ -42,6 +42,9 @@ struct decode_walk {
 struct decode_stream {
     conversion_settings settings;
     std::int64_t line_length = 0;  // the settings' line length, /w's default resolved
+    // Whether the table the text is written with has plain entries: every
+    // byte but a line end takes one column, and none is a look-alike.
+    bool plain_entries = true;
     file_check check;
     const kind_model *kind = &KINDS[0];
     bool text_ended = false;  // the text's zero byte has gone by
