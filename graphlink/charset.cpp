@@ -161,16 +161,18 @@ constexpr char32_t cp437_glyph(std::uint8_t byte)
                           : byte;
 }
 
-constexpr std::array<bool, 256> make_look_alikes()
+// The code page 437 table with its look-alikes marked: the bytes written
+// as several characters, or as one whose glyph is another character.
+constexpr text_table make_cp437_table()
 {
-    std::array<bool, 256> look_alike{};
-    for (std::size_t byte = 0; byte < look_alike.size(); byte++) {
-        const text_entry &entry = calc_to_text[byte];
+    text_table table = calc_to_text;
+    for (std::size_t byte = 0; byte < table.size(); byte++) {
+        text_entry &entry = table[byte];
         const auto written = static_cast<std::uint8_t>(entry.text[0]);
-        look_alike[byte] = entry.length > 1 || (entry.length == 1 && written != byte &&
+        entry.look_alike = entry.length > 1 || (entry.length == 1 && written != byte &&
                                                 cp437_glyph(written) != calc_to_unicode[byte]);
     }
-    return look_alike;
+    return table;
 }
 
 // The UTF-8 bytes of a code point, at out; returns how many.
@@ -358,22 +360,10 @@ constexpr text_table calc_to_utf8 = make_utf8_table();
 
 namespace {
 
-constexpr std::array<bool, 256> CP437_LOOK_ALIKES = make_look_alikes();
-static_assert(std::none_of(CP437_LOOK_ALIKES.begin() + 0x20,
-                           CP437_LOOK_ALIKES.begin() + PLAIN_LAST + 1,
-                           [](bool look_alike) { return look_alike; }),
-              "plain ASCII is written as itself, which the walks copy without the table");
-
-// The code page 437 table with its look-alikes marked.
-constexpr text_table make_cp437_table()
-{
-    text_table table = calc_to_text;
-    for (std::size_t byte = 0; byte < table.size(); byte++)
-        table[byte].look_alike = CP437_LOOK_ALIKES[byte];
-    return table;
-}
-
 constexpr text_table CALC_TO_CP437 = make_cp437_table();
+static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() + PLAIN_LAST + 1,
+                           [](const text_entry &entry) { return entry.look_alike != 0; }),
+              "plain ASCII is written as itself, which the walks copy without the table");
 
 }  // namespace
 
