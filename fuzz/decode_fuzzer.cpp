@@ -2,9 +2,9 @@
 // included: the checks and the walk stay inside the data, and the stream,
 // fed in parts of any size, writes what the byte-by-byte rules write,
 // counts the marks they drop and a text's look-alikes, and fails the checks
-// that the whole file fails. With /l, each line of the text is that of the text without
-// /l behind its mark. The model's signature is written over the file's
-// first bytes.
+// that the whole file fails. With /l, each line of the text is that of the
+// text without /l behind its mark. The model's signature is written over
+// the file's first bytes.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
