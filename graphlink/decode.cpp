@@ -343,101 +343,83 @@ bool put_stretch(byte_span text, std::int64_t line_length, const decode_rules &r
 
 // Through a table on the vector path, line after line from the walk's
 // position, a block at a time (put_block): a line goes up to its line end,
-// which becomes CR LF and the next line's mark, or up to where it is full,
-// where it breaks behind its last blank (the word after it moves on) or
-// cuts the word that fills it. The text of the bytes of a block behind the
-// line's end is taken back. It stops at stop, and before the first line
-// that does not go so: one with a blank before its line end or where it is
-// full, a byte of more than one column, or not all of it readable two
-// blocks ahead. The stretches go on from there. The walk's state stays in
-// registers from line to line.
+// up to where it is full, or up to a byte of more than one column, and the
+// text of the block's bytes behind that is taken back. A line end with no
+// blank before it becomes CR LF and the next line's mark at once;
+// settle_stop tells what any other stop leaves, as for a stretch. It stops
+// at stop, and before a line not all of which is readable two blocks
+// ahead, for the stretches to go on from there. The walk's state stays in
+// registers from line to line. Returns true where settle_stop leaves the
+// next byte to the general step.
 template <bool PLAIN_ENTRIES>
-void put_table_lines(byte_span text, std::int64_t line_length, const decode_rules &rules,
+bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rules &rules,
                      bool marks, decode_walk &walk, char *&out, std::size_t stop)
 {
     const text_table &table = *rules.table;
     const std::uint8_t *const begin = text.data();
     if (text.size() < 2 * BLOCK_SIZE)
-        return;
+        return false;
     const std::uint8_t *const blocks_end = begin + text.size() - 2 * BLOCK_SIZE;
     const std::uint8_t *const stop_at = begin + stop;
     // The line's first byte and where its text begins, and where it is
     // full (without a wrap, stop).
     const std::uint8_t *line = begin + walk.position;
     auto *line_out = reinterpret_cast<std::uint8_t *>(out);
-    const auto full_from = [&](std::int64_t column) {
+    std::int64_t column = walk.column;
+    const auto full_from = [&](std::int64_t line_column) {
         if (line_length == 0)
             return stop_at;
         return line + std::min(text.size() - static_cast<std::size_t>(line - begin),
-                               room_on_line(line_length, column));
+                               room_on_line(line_length, line_column));
     };
-    const std::uint8_t *full = full_from(walk.column);
+    const std::uint8_t *full = full_from(column);
     const std::uint8_t *in = line;
     std::uint8_t *to = line_out;
-    std::int64_t column = walk.column;
     // The look-alikes written, and those before the line.
     std::uint64_t look_alikes = walk.look_alikes;
     std::uint64_t line_look_alikes = look_alikes;
-    // Ends the line with CR LF and the mark behind the line end at
-    // line_end (none for a wrap), and starts the next at `next`.
-    const auto next_line = [&](std::size_t line_end, const std::uint8_t *next) {
+    // What settle_stop settles: the line's bytes before `kept` stay, and
+    // the next one starts at `next`, after a line break that ends with the
+    // mark behind line_end (none for a wrap).
+    const auto start_at = [&](std::size_t next, std::int64_t next_column) {
+        line = in = begin + next;
+        line_out = to;
+        line_look_alikes = look_alikes;
+        full = full_from(next_column);
+    };
+    const auto keep = [&](std::size_t kept, std::size_t next) {
+        take_back(begin + kept, in, &table, to, look_alikes);
+        column += static_cast<std::int64_t>(begin + kept - line);
+        start_at(next, column);
+    };
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t line_end) {
+        take_back(begin + kept, in, &table, to, look_alikes);
         char *break_out = reinterpret_cast<char *>(to);
         end_line(text, line_end, marks, break_out, column, walk);
         to = reinterpret_cast<std::uint8_t *>(break_out);
-        line = in = next;
-        line_out = to;
-        line_look_alikes = look_alikes;
-        full = full_from(1);
+        start_at(next, 1);
     };
+    bool general_step_next = false;
     while (in <= blocks_end) {
         const unsigned taken = before_line_end(in);
         const unsigned put = put_block<PLAIN_ENTRIES>(
             table, in, beyond_plain(in) & first_bytes(taken), taken, to, look_alikes);
         in += put;
-        if (in < full) {
-            if (put == BLOCK_SIZE)
-                continue;
-            if (put < taken)
-                break;
-        }
-        // The line's end lies in this block: a line end before the line is
-        // full, or where it is full.
+        if (in < full && put == BLOCK_SIZE)
+            continue;
+        // The line stops in this block.
         if (in > full) {
             take_back(full, in, &table, to, look_alikes);
             in = full;
         }
-        if (line_length == 0 && in == stop_at) {
-            column += in - line;
-            line_out = to;
-            line_look_alikes = look_alikes;
-            line = in;
+        const auto stopped = static_cast<std::size_t>(in - begin);
+        if (*in == CALC_LINE_END && (line_length == 0 || in == line || in[-1] != BLANK)) {
+            line_break(stopped, std::min(stopped + 2, text.size()), stopped);
+        } else if (!settle_stop(rules, text, static_cast<std::size_t>(line - begin), stopped,
+                                in == full, line_length, keep, line_break)) {
+            general_step_next = true;
             break;
         }
-        std::size_t line_end = NO_LINE_END;
-        const std::uint8_t *next = in;
-        if (*in == CALC_LINE_END) {
-            if (line_length != 0 && in > line && in[-1] == BLANK)
-                break;
-            line_end = static_cast<std::size_t>(in - begin);
-            next = begin + std::min(line_end + 2, text.size());
-        } else {
-            if (*in == BLANK || !rules.one_column(*in))
-                break;
-            // Behind the line's last blank, the blanks before the word that
-            // fills it are dropped and the word goes on the next line; a
-            // word that fills the whole line is cut.
-            const std::uint8_t *word = in;
-            while (word > line && word[-1] != BLANK)
-                word--;
-            if (word > line) {
-                const std::uint8_t *kept = word;
-                while (kept > line && kept[-1] == BLANK)
-                    kept--;
-                take_back(kept, in, &table, to, look_alikes);
-                next = word;
-            }
-        }
-        next_line(line_end, next);
         if (line >= stop_at)
             break;
     }
@@ -445,6 +427,7 @@ void put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
     walk.column = column;
     walk.look_alikes = line_look_alikes;
     out = reinterpret_cast<char *>(line_out);
+    return general_step_next;
 }
 
 // Without a table or a wrap every byte but a line end is its own text: the
@@ -496,15 +479,16 @@ std::size_t decode_variable(byte_span text, const conversion_settings &settings,
         put_plain_lines(text, marks, walk, written, stop);
 
     while (walk.position < stop) {
+        bool general_step_next = false;
         if (HAS_VECTORS && table != nullptr) {
-            if (rules.plain_entries)
-                put_table_lines<true>(text, line_length, rules, marks, walk, written, stop);
-            else
-                put_table_lines<false>(text, line_length, rules, marks, walk, written, stop);
+            general_step_next =
+                rules.plain_entries
+                    ? put_table_lines<true>(text, line_length, rules, marks, walk, written, stop)
+                    : put_table_lines<false>(text, line_length, rules, marks, walk, written, stop);
             if (walk.position >= stop)
                 break;
         }
-        if (put_stretch(text, line_length, rules, marks, walk, written, stop))
+        if (!general_step_next && put_stretch(text, line_length, rules, marks, walk, written, stop))
             continue;
         if (walk.position >= stop)
             break;
