@@ -401,9 +401,18 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
     };
     bool general_step_next = false;
     while (in <= blocks_end) {
-        const unsigned taken = before_line_end(in);
-        const unsigned put = put_block<PLAIN_ENTRIES>(
-            table, in, beyond_plain(in) & first_bytes(taken), taken, to, look_alikes);
+        // A block of plain bytes alone, as most of a plain text is, is
+        // copied with no look for a line end.
+        const std::uint32_t odd = beyond_plain(in);
+        unsigned put = BLOCK_SIZE;
+        if (odd == 0) {
+            std::memcpy(to, in, BLOCK_SIZE);
+            to += BLOCK_SIZE;
+        } else {
+            const unsigned taken = before_line_end(in);
+            put = put_block<PLAIN_ENTRIES>(table, in, odd & first_bytes(taken), taken, to,
+                                           look_alikes);
+        }
         in += put;
         if (in < full && put == BLOCK_SIZE)
             continue;
