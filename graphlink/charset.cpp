@@ -365,6 +365,16 @@ static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() +
                            [](const text_entry &entry) { return entry.look_alike != 0; }),
               "plain ASCII is written as itself, which the walks copy without the table");
 
+constexpr byte_table make_byte_table(const std::array<std::uint8_t, 256> &bytes)
+{
+    byte_table table{bytes, {}};
+    for (std::size_t pair = 0; pair < table.pairs.size(); pair++)
+        table.pairs[pair] = static_cast<std::uint16_t>(bytes[pair & 0xFF] | bytes[pair >> 8] << 8);
+    return table;
+}
+
+constexpr byte_table TEXT_TO_CALC = make_byte_table(text_to_calc);
+
 }  // namespace
 
 // clang-format off
@@ -372,7 +382,7 @@ constexpr std::array<mapping_model, 3> MAPPINGS = {{
     {text_mapping::none, 0, 0, "", "", "", "none: bytes as they are", nullptr, nullptr},
     {text_mapping::code_page_437, 'c', 1, "code page 437", "[/c]",
      "  /c            - enable ASCII <---> TI-92 character set conversion\n",
-     "code page 437 (/c)", &CALC_TO_CP437, &text_to_calc},
+     "code page 437 (/c)", &CALC_TO_CP437, &TEXT_TO_CALC},
     {text_mapping::utf8, 'u', 2, "UTF-8", "[/u]",
      "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n",
      "UTF-8 (/u)", &calc_to_utf8, nullptr},
