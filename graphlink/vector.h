@@ -223,6 +223,11 @@ inline std::uint32_t bytes_outside(__m128i bytes, std::uint8_t low, std::uint8_t
         const __m128i raised = _mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
         return ~static_cast<std::uint32_t>(_mm_movemask_epi8(raised)) & 0xFFFFu;
     }
+    if (low == 0 && high < 0x80) {
+        // Likewise, exactly the bytes above high.
+        const __m128i raised = _mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x7F - high)));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(raised));
+    }
     const __m128i distance = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
     const __m128i inside = _mm_cmpeq_epi8(
         _mm_min_epu8(distance, _mm_set1_epi8(static_cast<char>(high - low))), distance);
