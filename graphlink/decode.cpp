@@ -201,6 +201,24 @@ inline unsigned before_line_end(const std::uint8_t *in)
         std::countr_zero(block_bytes_equal(in, CALC_LINE_END) | std::uint32_t{1} << BLOCK_SIZE));
 }
 
+// Writes the text of the block at `in`, whose bytes beyond plain ASCII are
+// `odd`, up to its first line end (all of it where it holds none, as most
+// blocks do, with no mask to make) through put_block, and returns how many
+// bytes it takes.
+template <bool PLAIN_ENTRIES>
+inline unsigned put_block_to_line_end(const text_table &table, const std::uint8_t *in,
+                                      std::uint32_t odd, std::uint8_t *&out,
+                                      std::uint64_t &look_alikes)
+{
+    const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
+    unsigned taken = BLOCK_SIZE;
+    if (line_ends != 0) {
+        taken = static_cast<unsigned>(std::countr_zero(line_ends));
+        odd &= first_bytes(taken);
+    }
+    return put_block<PLAIN_ENTRIES>(table, in, odd, taken, out, look_alikes);
+}
+
 // Puts the text of the bytes from `from` up to from_end a block at a time
 // through the table (put_block), and returns false where it stops: at a
 // line end or, unless PLAIN_ENTRIES, a byte whose text is more than one
@@ -225,9 +243,7 @@ bool put_table_blocks(const text_table &table, const std::uint8_t *&from,
             out += BLOCK_SIZE;
             continue;
         }
-        const unsigned taken = before_line_end(in);
-        const unsigned put =
-            put_block<PLAIN_ENTRIES>(table, in, odd & first_bytes(taken), taken, out, look_alikes);
+        const unsigned put = put_block_to_line_end<PLAIN_ENTRIES>(table, in, odd, out, look_alikes);
         in += put;
         going = put == BLOCK_SIZE;
     }
@@ -409,9 +425,7 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
             std::memcpy(to, in, BLOCK_SIZE);
             to += BLOCK_SIZE;
         } else {
-            const unsigned taken = before_line_end(in);
-            put = put_block<PLAIN_ENTRIES>(table, in, odd & first_bytes(taken), taken, to,
-                                           look_alikes);
+            put = put_block_to_line_end<PLAIN_ENTRIES>(table, in, odd, to, look_alikes);
         }
         in += put;
         if (in < full && put == BLOCK_SIZE)
