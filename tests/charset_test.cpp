@@ -170,6 +170,36 @@ TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
         }
 }
 
+// Every character of two or three bytes, read among others of its length
+// and behind a blank, gives the byte and the count of its rule, on both
+// paths: the reader finds them from an index of their first two bytes.
+TEST(Utf8Blocks, EveryCharacterOfTwoOrThreeBytesReadsAsItsRule)
+{
+    bytes text;
+    std::string calc;
+    std::uint64_t unmapped = 0;
+    for (char32_t c = 0x80; c < 0x10000; c++) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        bool lacking = false;
+        calc += static_cast<char>(calc_byte_of(c, &lacking));
+        unmapped += lacking;
+        reference::append_utf8(text, c);
+        if (c % 7 == 0) {
+            text.push_back(' ');
+            calc += ' ';
+        }
+    }
+    for (const auto read : {read_utf8, read_utf8_in_words}) {
+        utf8_reader reader;
+        bytes data = text;
+        const utf8_step step = read(reader, data.data(), data.size(), true);
+        EXPECT_EQ(std::string(data.begin(), data.begin() + step.written), calc);
+        EXPECT_EQ(reader.unmapped, unmapped);
+        EXPECT_EQ(reader.invalid, 0u);
+    }
+}
+
 // Every calculator byte but the zero and the line end goes through UTF-8
 // and back as itself.
 TEST(Utf8Table, EveryCharacterComesBack)

@@ -314,6 +314,26 @@ inline utf8_text utf8_to_calc(const bytes &in)
     return out;
 }
 
+// Appends the UTF-8 form of a code point.
+inline void append_utf8(bytes &utf8, char32_t c)
+{
+    if (c < 0x80) {
+        utf8.push_back(static_cast<std::uint8_t>(c));
+    } else if (c < 0x800) {
+        utf8.push_back(static_cast<std::uint8_t>(0xC0 | c >> 6));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        utf8.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    } else {
+        utf8.push_back(static_cast<std::uint8_t>(0xF0 | c >> 18));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F)));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
+        utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    }
+}
+
 // A text that begins with a UTF-16 byte-order mark, code unit by code unit,
 // as the UTF-8 of its characters up to a U+0000: a lone surrogate or an odd
 // last byte as '?', counted; the U+0000's offset in the input.
@@ -346,21 +366,7 @@ inline utf16_text utf16_to_utf8(const bytes &in)
             out.zero_byte = at;
             return out;
         }
-        if (c < 0x80) {
-            out.utf8.push_back(static_cast<std::uint8_t>(c));
-        } else if (c < 0x800) {
-            out.utf8.push_back(static_cast<std::uint8_t>(0xC0 | c >> 6));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.utf8.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-        } else {
-            out.utf8.push_back(static_cast<std::uint8_t>(0xF0 | c >> 18));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F)));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)));
-            out.utf8.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-        }
+        append_utf8(out.utf8, c);
     }
     if (at < in.size()) {
         out.utf8.push_back('?');
