@@ -365,15 +365,17 @@ static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() +
                            [](const text_entry &entry) { return entry.look_alike != 0; }),
               "plain ASCII is written as itself, which the walks copy without the table");
 
-constexpr byte_table make_byte_table(const std::array<std::uint8_t, 256> &bytes)
+constexpr std::array<std::uint16_t, 0x10000>
+make_pair_table(const std::array<std::uint8_t, 256> &bytes)
 {
-    byte_table table{bytes, {}};
-    for (std::size_t pair = 0; pair < table.pairs.size(); pair++)
-        table.pairs[pair] = static_cast<std::uint16_t>(bytes[pair & 0xFF] | bytes[pair >> 8] << 8);
-    return table;
+    std::array<std::uint16_t, 0x10000> pairs{};
+    for (std::size_t pair = 0; pair < pairs.size(); pair++)
+        pairs[pair] = static_cast<std::uint16_t>(bytes[pair & 0xFF] | bytes[pair >> 8] << 8);
+    return pairs;
 }
 
-constexpr byte_table TEXT_TO_CALC = make_byte_table(text_to_calc);
+constexpr std::array<std::uint16_t, 0x10000> TEXT_PAIRS_TO_CALC = make_pair_table(text_to_calc);
+constexpr byte_table TEXT_TO_CALC = {text_to_calc, PAIRED_TABLES ? &TEXT_PAIRS_TO_CALC : nullptr};
 
 }  // namespace
 

@@ -167,16 +167,23 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
-// Maps COUNT bytes (an even number) through the table, two at a time: SSE2
-// has no byte shuffle to look them up with, and the fixed count lets the
-// compiler unroll it.
+// Maps COUNT bytes (an even number) through the table, two at a time where
+// it is kept so: SSE2 has no byte shuffle to look them up with, and the
+// fixed count lets the compiler unroll it.
 template <std::size_t COUNT>
 void map_bytes(const byte_table &table, const std::uint8_t *from, std::uint8_t *to)
 {
-    for (std::size_t k = 0; k < COUNT; k += 2) {
-        std::uint16_t pair;
-        std::memcpy(&pair, from + k, 2);
-        std::memcpy(to + k, &table.pairs[pair], 2);
+    if constexpr (PAIRED_TABLES) {
+        // Once: the stores may alias the pointer.
+        const std::uint16_t *const pairs = table.pairs->data();
+        for (std::size_t k = 0; k < COUNT; k += 2) {
+            std::uint16_t pair;
+            std::memcpy(&pair, from + k, 2);
+            std::memcpy(to + k, pairs + pair, 2);
+        }
+    } else {
+        for (std::size_t k = 0; k < COUNT; k++)
+            to[k] = table[from[k]];
     }
 }
 
