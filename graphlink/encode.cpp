@@ -209,7 +209,7 @@ bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
     if constexpr (MAPPED)
         for (std::size_t block = 0; BLOCK_SIZE * block < copied; block++) {
             const std::uint8_t *const from = in + BLOCK_SIZE * block;
-            if (block_bytes_outside(from, 0x00, PLAIN_LAST) != 0)
+            if (block_bytes_above(from, PLAIN_LAST) != 0)
                 map_bytes<BLOCK_SIZE>(*table, from, copy_to + BLOCK_SIZE * block);
         }
     if (control <= length) {

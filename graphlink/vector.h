@@ -232,11 +232,6 @@ inline std::uint32_t bytes_outside(__m128i bytes, std::uint8_t low, std::uint8_t
         const __m128i raised = _mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
         return ~static_cast<std::uint32_t>(_mm_movemask_epi8(raised)) & 0xFFFFu;
     }
-    if (low == 0 && high < 0x80) {
-        // Likewise, exactly the bytes above high.
-        const __m128i raised = _mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x7F - high)));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(raised));
-    }
     const __m128i distance = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
     const __m128i inside = _mm_cmpeq_epi8(
         _mm_min_epu8(distance, _mm_set1_epi8(static_cast<char>(high - low))), distance);
@@ -256,6 +251,20 @@ inline std::uint32_t block_bytes_outside(const std::uint8_t *at, std::uint8_t lo
     for (std::size_t i = 0; i < BLOCK_SIZE; i++)
         mask |= static_cast<std::uint32_t>(at[i] < low || at[i] > high) << i;
     return mask;
+#endif
+}
+
+// The bytes of the 16-byte block at `at` above high (below 0x80), as a mask
+// of bit i for byte i: raised to 0x80 and up by a saturating add, exactly
+// they set their high bit.
+inline std::uint32_t block_bytes_above(const std::uint8_t *at, std::uint8_t high)
+{
+#ifdef VARLEX_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_adds_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x7F - high)))));
+#else
+    return block_bytes_outside(at, 0, high);
 #endif
 }
 
