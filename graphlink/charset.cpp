@@ -365,12 +365,30 @@ static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() +
                            [](const text_entry &entry) { return entry.look_alike != 0; }),
               "plain ASCII is written as itself, which the walks copy without the table");
 
+// The pairs' entries in the order of their numbers, eight at a time: few
+// steps for each, which the compilers' limits on evaluating a constant
+// allow for all 65536 (clang's would not for one loop step each).
 constexpr std::array<std::uint16_t, 0x10000>
 make_pair_table(const std::array<std::uint8_t, 256> &bytes)
 {
+    std::uint16_t low[256] = {};
+    for (std::size_t byte = 0; byte < 256; byte++)
+        low[byte] = bytes[byte];
     std::array<std::uint16_t, 0x10000> pairs{};
-    for (std::size_t pair = 0; pair < pairs.size(); pair++)
-        pairs[pair] = static_cast<std::uint16_t>(bytes[pair & 0xFF] | bytes[pair >> 8] << 8);
+    std::uint16_t *entry = pairs.data();
+    for (const std::uint16_t high_byte : low) {
+        const auto high = static_cast<std::uint16_t>(high_byte << 8);
+        for (const std::uint16_t *eight = low; eight != low + 256; eight += 8, entry += 8) {
+            entry[0] = eight[0] | high;
+            entry[1] = eight[1] | high;
+            entry[2] = eight[2] | high;
+            entry[3] = eight[3] | high;
+            entry[4] = eight[4] | high;
+            entry[5] = eight[5] | high;
+            entry[6] = eight[6] | high;
+            entry[7] = eight[7] | high;
+        }
+    }
     return pairs;
 }
 
@@ -590,7 +608,8 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
 template <typename Put>
 [[gnu::always_inline]] inline bool take_table_character(const std::uint8_t *in, Put &&put)
 {
-    const std::uint8_t first_two = CODE_POINTS.by_first_two[in[0] | in[1] << 8];
+    const std::uint8_t first_two =
+        CODE_POINTS.by_first_two[static_cast<std::size_t>(in[0] | in[1] << 8)];
     if (first_two == 0)
         return false;
     if (in[0] < 0xE0) {
