@@ -367,7 +367,7 @@ static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() +
 
 // The pairs' entries in the order of their numbers, eight at a time: few
 // steps for each, which the compilers' limits on evaluating a constant
-// allow for all 65536 (clang's would not for one loop step each).
+// allow for all 65536 (clang's stops a loop of one entry a step).
 constexpr std::array<std::uint16_t, 0x10000>
 make_pair_table(const std::array<std::uint8_t, 256> &bytes)
 {
