@@ -172,7 +172,8 @@ TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
 
 // Every character of two or three bytes, read among others of its length
 // and behind a blank, gives the byte and the count of its rule, on both
-// paths: the reader finds them from an index of their first two bytes.
+// paths: the reader finds most of them from its own index, apart from the
+// rules.
 TEST(Utf8Blocks, EveryCharacterOfTwoOrThreeBytesReadsAsItsRule)
 {
     bytes text;
