@@ -203,19 +203,16 @@ inline unsigned before_line_end(const std::uint8_t *in)
 
 // Writes the text of the block at `in`, whose bytes beyond plain ASCII are
 // `odd`, up to its first line end (all of it where it holds none, as most
-// blocks do, with no mask to make) through put_block, and returns how many
+// blocks do, which need no mask) through put_block, and returns how many
 // bytes it takes.
 template <bool PLAIN_ENTRIES>
 inline unsigned put_block_to_line_end(const text_table &table, const std::uint8_t *in,
                                       std::uint32_t odd, std::uint8_t *&out,
                                       std::uint64_t &look_alikes)
 {
-    const std::uint32_t line_ends = block_bytes_equal(in, CALC_LINE_END);
-    unsigned taken = BLOCK_SIZE;
-    if (line_ends != 0) {
-        taken = static_cast<unsigned>(std::countr_zero(line_ends));
+    const unsigned taken = before_line_end(in);
+    if (taken < BLOCK_SIZE)
         odd &= first_bytes(taken);
-    }
     return put_block<PLAIN_ENTRIES>(table, in, odd, taken, out, look_alikes);
 }
 
@@ -570,6 +567,7 @@ std::size_t decode_bare_lines(byte_span text, const text_table *table, char *out
 {
     char *written = out;
     std::int64_t column = 1;
+    // On a copy, which the text's stores cannot alias.
     std::uint64_t count = look_alikes;
     for (const std::uint8_t byte : text) {
         if (byte == CALC_LINE_END)
