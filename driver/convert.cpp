@@ -406,13 +406,12 @@ void convert_variable(input_stream &input, std::vector<std::uint8_t> head,
 
 namespace {
 
-// Reads the variables, in the order their blocks stand in the group that
-// `header` heads (`offset` bytes of the input read so far), each into the
+// Reads the variables, in the order their blocks stand in a group of the
+// model (`offset` bytes of the input read so far), each into the
 // output that create(i) makes for variable i, then the rest of the input;
 // returns the offset reached.
 template <typename Create>
-std::uint64_t read_variables(input_stream &input, std::uint64_t offset,
-                             const graph_link_header &header,
+std::uint64_t read_variables(input_stream &input, std::uint64_t offset, calculator model,
                              const std::vector<variable_entry> &variables,
                              const conversion_settings &settings, Create &&create)
 {
@@ -438,14 +437,14 @@ std::uint64_t read_variables(input_stream &input, std::uint64_t offset,
         // tokens may not read.
         std::optional<whole_text> held;
         if (may_be_tokenized(variable))
-            held = decode_held(input, offset, variable, block_start, settings, header.model);
+            held = decode_held(input, offset, variable, block_start, settings, model);
         create(i);
         start_listing(settings, variable, input);
         if (held) {
             write_output(held->text.data(), held->text.size());
             warn(held->warnings);
         } else {
-            unpack_variable(input, offset, variable, block_start, settings, header.model);
+            unpack_variable(input, offset, variable, block_start, settings, model);
         }
         end_listing(settings);
         close_output();
@@ -456,22 +455,24 @@ std::uint64_t read_variables(input_stream &input, std::uint64_t offset,
 
 }  // namespace
 
-void unpack_group(input_stream &input, std::uint64_t offset, const graph_link_header &header,
+void unpack_group(input_stream &input, std::uint64_t offset, graph_link_header header,
                   const run_options &options, const char *output_name, bool to_standard_output)
 {
     const calculator_model &calc = model_of(header.model);
     progress(converting_text(file_kind(calc, GROUP_LETTER), "TXT"));
     const bool to_folder = names_folder(output_name);
-    const group_choice choice = choose_variables(header, options.name, options.folder, to_folder);
+    const group_choice choice =
+        choose_variables(std::move(header.variables), options.name, options.folder, to_folder);
     warn(choice.warnings);
     if (!choice.error.empty())
         fatal(choice.error);
     const std::vector<variable_entry> &texts = choice.variables;
 
     if (!to_folder) {
-        offset = read_variables(input, offset, header, texts, options.settings, [&](std::size_t) {
-            create_output(output_name, is_input_file(input, output_name), to_standard_output);
-        });
+        offset =
+            read_variables(input, offset, header.model, texts, options.settings, [&](std::size_t) {
+                create_output(output_name, is_input_file(input, output_name), to_standard_output);
+            });
     } else {
         const std::size_t output_folder = open_output_folder(output_name);
         if (const auto same = same_file_names(texts))
@@ -479,14 +480,15 @@ void unpack_group(input_stream &input, std::uint64_t offset, const graph_link_he
                 full_name(texts[same->first]), full_name(texts[same->second]),
                 output_file_name(output_folder, member_file_name(texts[same->second]))));
         std::vector<std::pair<name_field, std::size_t>> folders;
-        offset = read_variables(input, offset, header, texts, options.settings, [&](std::size_t i) {
-            const std::size_t folder = member_folder(output_folder, texts[i].folder, folders);
-            const std::string name = member_name(texts[i]);
-            // The outputs are made in the order of the variables.
-            if (const int same = create_member_output(folder, name); same >= 0)
-                fatal(same_file_error(full_name(texts[static_cast<std::size_t>(same)]),
-                                      full_name(texts[i]), output_file_name(folder, name)));
-        });
+        offset = read_variables(
+            input, offset, header.model, texts, options.settings, [&](std::size_t i) {
+                const std::size_t folder = member_folder(output_folder, texts[i].folder, folders);
+                const std::string name = member_name(texts[i]);
+                // The outputs are made in the order of the variables.
+                if (const int same = create_member_output(folder, name); same >= 0)
+                    fatal(same_file_error(full_name(texts[static_cast<std::size_t>(same)]),
+                                          full_name(texts[i]), output_file_name(folder, name)));
+            });
     }
     if (offset != header.file_length)
         warn(invalid_file_warning(calc, kind_of(variable_kind::text), BAD_FILE_LENGTH, ""));

@@ -49,7 +49,7 @@ bool names_folder(const char *name);
 // the one /n and /f select, goes to the output. Other variables are
 // skipped with a warning. The outputs are put in place together once all
 // are written.
-void unpack_group(input_stream &input, std::uint64_t offset, const graph_link_header &header,
+void unpack_group(input_stream &input, std::uint64_t offset, graph_link_header header,
                   const run_options &options, const char *output_name, bool to_standard_output);
 
 // TXT-->92G: every .txt file of the folder (any letter case), in byte order

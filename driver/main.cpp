@@ -106,7 +106,7 @@ void convert_from_variable(input_stream &input, std::vector<std::uint8_t> head, 
                            bool to_standard_output, bool output_is_input)
 {
     read_rest_of_header(input, head);
-    const file_reading file = read_file_header(head, model, input_size(input));
+    file_reading file = read_file_header(head, model, input_size(input));
     if (!file.error.empty())
         fatal(file.error);
     const bool to_folder = !to_standard_output && names_folder(output_name);
@@ -117,7 +117,8 @@ void convert_from_variable(input_stream &input, std::vector<std::uint8_t> head, 
         // The table is read: only its size matters from now on.
         const std::uint64_t offset = head.size();
         std::vector<std::uint8_t>().swap(head);
-        unpack_group(input, offset, file.header, options, output_name, to_standard_output);
+        unpack_group(input, offset, std::move(file.header), options, output_name,
+                     to_standard_output);
     } else {
         convert_to_text(input, head, options.settings, model_of(model),
                         file.header.variables.front(), output_name, to_standard_output,

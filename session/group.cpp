@@ -92,16 +92,15 @@ std::uint64_t held_block_size(byte_span start, std::uint64_t block_size)
                                    SIZE_FIELD_AT + SIZE_FIELD_SIZE + data_size + CHECKSUM_SIZE);
 }
 
-group_choice choose_variables(const graph_link_header &header,
+group_choice choose_variables(std::vector<variable_entry> entries,
                               const std::optional<name_field> &name,
                               const std::optional<name_field> &folder, bool to_folder)
 {
     group_choice choice;
-    choice.warnings = skipped_warning(header.variables);
+    choice.warnings = skipped_warning(entries);
     std::vector<variable_entry> &texts = choice.variables;
-    for (const variable_entry &variable : header.variables)
-        if (readable_kind(variable.type) != nullptr)
-            texts.push_back(variable);
+    texts = std::move(entries);
+    std::erase_if(texts, [](const variable_entry &v) { return readable_kind(v.type) == nullptr; });
     if (texts.empty()) {
         choice.error = NO_TEXT_ERROR;
         return choice;

@@ -289,7 +289,8 @@ vx_result *vx_convert(const std::uint8_t *data, std::size_t size, const char *fi
         return text_result(run, file, *of, header.variables.front(), file_name, "", "");
     // The page lists every variable, as the command line unpacks them into
     // a folder: a group that would write two of them to one file is refused.
-    const group_choice choice = choose_variables(header, std::nullopt, std::nullopt, true);
+    const group_choice choice =
+        choose_variables(header.variables, std::nullopt, std::nullopt, true);
     std::string warnings = choice.warnings;
     if (!choice.error.empty())
         return error_result(choice.error, warnings);
