@@ -365,6 +365,36 @@ static_assert(std::none_of(CALC_TO_CP437.begin() + 0x20, CALC_TO_CP437.begin() +
                            [](const text_entry &entry) { return entry.look_alike != 0; }),
               "plain ASCII is written as itself, which the walks copy without the table");
 
+// The pairs' entries in the order of their numbers, eight at a time: few
+// steps for each, which the compilers' limits on evaluating a constant
+// allow for all 65536 (clang's stops a loop of one entry a step).
+constexpr std::array<std::uint16_t, 0x10000>
+make_pair_table(const std::array<std::uint8_t, 256> &bytes)
+{
+    std::uint16_t low[256] = {};
+    for (std::size_t byte = 0; byte < 256; byte++)
+        low[byte] = bytes[byte];
+    std::array<std::uint16_t, 0x10000> pairs{};
+    std::uint16_t *entry = pairs.data();
+    for (const std::uint16_t high_byte : low) {
+        const auto high = static_cast<std::uint16_t>(high_byte << 8);
+        for (const std::uint16_t *eight = low; eight != low + 256; eight += 8, entry += 8) {
+            entry[0] = eight[0] | high;
+            entry[1] = eight[1] | high;
+            entry[2] = eight[2] | high;
+            entry[3] = eight[3] | high;
+            entry[4] = eight[4] | high;
+            entry[5] = eight[5] | high;
+            entry[6] = eight[6] | high;
+            entry[7] = eight[7] | high;
+        }
+    }
+    return pairs;
+}
+
+constexpr std::array<std::uint16_t, 0x10000> TEXT_PAIRS_TO_CALC = make_pair_table(text_to_calc);
+constexpr byte_table TEXT_TO_CALC = {text_to_calc, PAIRED_TABLES ? &TEXT_PAIRS_TO_CALC : nullptr};
+
 }  // namespace
 
 // clang-format off
@@ -372,7 +402,7 @@ constexpr std::array<mapping_model, 3> MAPPINGS = {{
     {text_mapping::none, 0, 0, "", "", "", "none: bytes as they are", nullptr, nullptr},
     {text_mapping::code_page_437, 'c', 1, "code page 437", "[/c]",
      "  /c            - enable ASCII <---> TI-92 character set conversion\n",
-     "code page 437 (/c)", &CALC_TO_CP437, &text_to_calc},
+     "code page 437 (/c)", &CALC_TO_CP437, &TEXT_TO_CALC},
     {text_mapping::utf8, 'u', 2, "UTF-8", "[/u]",
      "  /u            - UTF-8 text, with the whole TI-92 character set (overrides /c)\n",
      "UTF-8 (/u)", &calc_to_utf8, nullptr},
@@ -391,17 +421,18 @@ constexpr char32_t CODE_POINT_LIMIT = 0x20000;
 constexpr std::size_t CODE_POINTS_PER_PAGE = 64;
 constexpr std::size_t PAGE_CAPACITY = 128;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
-// The reader's own index gives each two-byte form its entry, and each
-// three-byte form its page, straight from its bytes; the forms it must not
-// take that way (overlong ones, surrogates, the combining marks) get
-// SLOW_FORM, which sends them through the sequence rules.
-constexpr std::uint16_t SLOW_FORM = 0x200;
+// The reader's own index gives each character of two or three bytes its
+// entry, from its first two bytes (the lead, then the second one's bits
+// above it): a two-byte form's calculator byte, or a three-byte form's page.
+// It holds 0 where the form does not go that way: what is not well-formed
+// in those two bytes, overlong forms and surrogates, the combining marks,
+// and what maps to no byte (or to the zero byte), all of which go through
+// the sequence rules.
 struct code_point_table {
     std::array<std::uint8_t, CODE_POINT_LIMIT / CODE_POINTS_PER_PAGE> page_of{};
     std::array<std::array<std::uint16_t, CODE_POINTS_PER_PAGE>, PAGE_CAPACITY> pages{};
     std::size_t page_count = 1;
-    std::array<std::uint16_t, 0x800> two_byte{};     // by the code point
-    std::array<std::uint8_t, 1024> page_of_three{};  // by the lead's low four, the second's six
+    std::array<std::uint8_t, 0x10000> by_first_two{};
 };
 
 // The table, filled from the rules' lists from the last rule to the first,
@@ -437,21 +468,22 @@ constexpr code_point_table make_code_point_table()
     for (const auto &[c, byte] : CALC_INDEX)
         set(c, byte);
 
-    const auto slow = static_cast<std::uint8_t>(table.page_count++);
-    table.pages[slow].fill(SLOW_FORM);
-    for (std::size_t c = 0; c < table.two_byte.size(); c++) {
-        const bool overlong = c < 0x80;
-        const bool combining = c / CODE_POINTS_PER_PAGE == (COMBINING_LEAD & 0x1Fu);
-        table.two_byte[c] =
-            overlong || combining
-                ? SLOW_FORM
-                : table.pages[table.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE];
-    }
-    for (std::size_t page = 0; page < table.page_of_three.size(); page++) {
-        const bool overlong = page < 0x800 / CODE_POINTS_PER_PAGE;
-        const bool surrogate =
-            page >= 0xD800 / CODE_POINTS_PER_PAGE && page < 0xE000 / CODE_POINTS_PER_PAGE;
-        table.page_of_three[page] = overlong || surrogate ? slow : table.page_of[page];
+    for (std::size_t second = 0x80; second < 0xC0; second++) {
+        for (std::size_t lead = 0xC2; lead < 0xE0; lead++) {
+            const std::size_t c = (lead - 0xC0) * CODE_POINTS_PER_PAGE + (second - 0x80);
+            const std::uint16_t entry =
+                table.pages[table.page_of[c / CODE_POINTS_PER_PAGE]][c % CODE_POINTS_PER_PAGE];
+            if (lead != COMBINING_LEAD && entry <= 0xFF)
+                table.by_first_two[second << 8 | lead] = static_cast<std::uint8_t>(entry);
+        }
+        for (std::size_t lead = 0xE0; lead < 0xF0; lead++) {
+            const std::size_t page = (lead - 0xE0) * CODE_POINTS_PER_PAGE + (second - 0x80);
+            const bool overlong = page < 0x800 / CODE_POINTS_PER_PAGE;
+            const bool surrogate =
+                page >= 0xD800 / CODE_POINTS_PER_PAGE && page < 0xE000 / CODE_POINTS_PER_PAGE;
+            if (!overlong && !surrogate)
+                table.by_first_two[second << 8 | lead] = table.page_of[page];
+        }
     }
     return table;
 }
@@ -571,29 +603,23 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
 // Hands put the calculator byte of a well-formed character of two or three
 // bytes at in (at least three bytes from there on are readable) whose table
 // entry holds one, and its length, a constant in each branch; returns false
-// for any other. A two-byte form's bytes pick its entry, a three-byte form's
-// first two its page and the last one the entry, with no search.
+// for any other. Its first two bytes pick a two-byte form's byte, or a
+// three-byte form's page, where the last one picks the entry, with no search.
 template <typename Put>
 [[gnu::always_inline]] inline bool take_table_character(const std::uint8_t *in, Put &&put)
 {
-    // 0x80 to 0xBF, which are the signed bytes below -0x40.
-    const auto follows = [](std::uint8_t byte) { return static_cast<std::int8_t>(byte) < -0x40; };
-    const std::uint8_t lead = in[0];
-    if (!follows(in[1]))
+    const std::uint8_t first_two =
+        CODE_POINTS.by_first_two[static_cast<std::size_t>(in[0] | in[1] << 8)];
+    if (first_two == 0)
         return false;
-    if (static_cast<std::uint8_t>(lead - 0xC2) <= 0xDF - 0xC2) {
-        // The code point is (lead - 0xC0) * 64 + (in[1] - 0x80).
-        const std::uint16_t entry = CODE_POINTS.two_byte[lead * 64u + in[1] - (0xC0u * 64 + 0x80)];
-        if (entry > 0xFF)
-            return false;
-        put(static_cast<std::uint8_t>(entry), std::integral_constant<std::size_t, 2>{});
+    if (in[0] < 0xE0) {
+        put(first_two, std::integral_constant<std::size_t, 2>{});
         return true;
     }
-    if ((lead & 0xF0) != 0xE0 || !follows(in[2]))
+    // 0x80 to 0xBF, which are the signed bytes below -0x40.
+    if (static_cast<std::int8_t>(in[2]) >= -0x40)
         return false;
-    // The page is (lead - 0xE0) * 64 + (in[1] - 0x80).
-    const std::size_t page = lead * 64u + in[1] - (0xE0u * 64 + 0x80);
-    const std::uint16_t entry = CODE_POINTS.pages[CODE_POINTS.page_of_three[page]][in[2] - 0x80u];
+    const std::uint16_t entry = CODE_POINTS.pages[first_two][in[2] - 0x80u];
     if (entry > 0xFF)
         return false;
     put(static_cast<std::uint8_t>(entry), std::integral_constant<std::size_t, 3>{});

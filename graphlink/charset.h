@@ -49,8 +49,16 @@ struct text_entry {
 
 using text_table = std::array<text_entry, 256>;
 
-// A text's bytes as calculator bytes, byte for byte.
-using byte_table = std::array<std::uint8_t, 256>;
+// A text's bytes as calculator bytes: byte for byte, and, where the build
+// keeps such tables (PAIRED_TABLES), two bytes at a time, which whole blocks
+// go through: the entry of a pair of bytes read as a 16-bit number holds
+// their calculator bytes in the same order, on any processor.
+struct byte_table {
+    std::array<std::uint8_t, 256> bytes;
+    const std::array<std::uint16_t, 0x10000> *pairs;
+
+    constexpr std::uint8_t operator[](std::uint8_t byte) const { return bytes[byte]; }
+};
 
 // A mapping: its option, how the usage text and the page name it, and its
 // tables. Of two mappings a run asks for, the one of the higher rank holds,

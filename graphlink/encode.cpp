@@ -167,14 +167,24 @@ struct encode_rules {
     static std::int64_t width(std::uint8_t) { return 1; }
 };
 
-// Maps a block of bytes through the table, a byte at a time: SSE2 has no
-// byte shuffle to look them up with, and the fixed count lets the compiler
-// unroll it. The vector path alone has whole blocks to map.
-[[maybe_unused]] inline void map_block(const byte_table &table, const std::uint8_t *from,
-                                       std::uint8_t *to)
+// Maps COUNT bytes (an even number) through the table, two at a time where
+// it is kept so: SSE2 has no byte shuffle to look them up with, and the
+// fixed count lets the compiler unroll it.
+template <std::size_t COUNT>
+void map_bytes(const byte_table &table, const std::uint8_t *from, std::uint8_t *to)
 {
-    for (std::size_t k = 0; k < BLOCK_SIZE; k++)
-        to[k] = table[from[k]];
+    if constexpr (PAIRED_TABLES) {
+        // Once: the stores may alias the pointer.
+        const std::uint16_t *const pairs = table.pairs->data();
+        for (std::size_t k = 0; k < COUNT; k += 2) {
+            std::uint16_t pair;
+            std::memcpy(&pair, from + k, 2);
+            std::memcpy(to + k, pairs + pair, 2);
+        }
+    } else {
+        for (std::size_t k = 0; k < COUNT; k++)
+            to[k] = table[from[k]];
+    }
 }
 
 // A stretch of a wrapped text whose line and the byte behind it lie in one
@@ -200,7 +210,7 @@ bool settle_in_window(byte_span text, std::size_t start, std::size_t length,
         for (std::size_t block = 0; BLOCK_SIZE * block < copied; block++) {
             const std::uint8_t *const from = in + BLOCK_SIZE * block;
             if (block_bytes_above(from, PLAIN_LAST) != 0)
-                map_block(*table, from, copy_to + BLOCK_SIZE * block);
+                map_bytes<BLOCK_SIZE>(*table, from, copy_to + BLOCK_SIZE * block);
         }
     if (control <= length) {
         const std::uint8_t stopped_byte = in[control];
@@ -277,7 +287,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
             if ((others & wanted) == 0) {
                 std::memcpy(copy_to + copied, block, BLOCK_SIZE);
             } else if (mapped == BLOCK_SIZE) {
-                map_block(*table, block, copy_to + copied);
+                map_bytes<BLOCK_SIZE>(*table, block, copy_to + copied);
             } else {
                 for (std::size_t k = 0; k < mapped; k++)
                     copy_to[copied + k] = (*table)[block[k]];
@@ -300,8 +310,7 @@ bool put_stretch(byte_span text, std::int64_t line_length, const byte_table *tab
                 break;
             if (length - copied >= 8 && readable - copied >= 8 &&
                 odd_bytes<0xFF>(load_word(in + copied)) == 0) {
-                for (std::size_t k = 0; k < 8; k++)
-                    copy_to[copied + k] = (*table)[in[copied + k]];
+                map_bytes<8>(*table, in + copied, copy_to + copied);
                 copied += 8;
                 continue;
             }

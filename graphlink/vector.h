@@ -24,6 +24,15 @@ inline constexpr bool HAS_VECTORS = true;
 inline constexpr bool HAS_VECTORS = false;
 #endif
 
+// Whether a byte table is kept two bytes at a time too (128 KB), which
+// halves the steps of mapping a block: everywhere but in the page, whose
+// download counts for more.
+#ifdef __wasm__
+inline constexpr bool PAIRED_TABLES = false;
+#else
+inline constexpr bool PAIRED_TABLES = true;
+#endif
+
 // The ASCII that reads as itself in a UTF-8 text, whose runs the walks copy
 // whole: every byte but the zero byte, 0x7F and those from 0x80 on.
 inline constexpr std::uint8_t ASCII_RUN_FIRST = 0x01;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 #include "fixtures.h"
@@ -141,6 +142,17 @@ TEST(EncodeText, CharacterSetConversion)
     EXPECT_EQ(text_of(encode("a|\x80\xFF", 0, false)), "a|\x80\xFF");
     for (int b = 0; b < 0x7C; b++)
         EXPECT_EQ(CP437_CALC[b], b);
+    // Blocks go through the table two bytes at a time: each pair, as it
+    // stands in memory, gives the bytes of each.
+    ASSERT_NE(CP437_CALC.pairs, nullptr);
+    for (std::size_t pair = 0; pair < 0x10000; pair++) {
+        const auto number = static_cast<std::uint16_t>(pair);
+        std::uint8_t in[2], out[2];
+        std::memcpy(in, &number, 2);
+        std::memcpy(out, &(*CP437_CALC.pairs)[pair], 2);
+        ASSERT_EQ(out[0], CP437_CALC[in[0]]) << pair;
+        ASSERT_EQ(out[1], CP437_CALC[in[1]]) << pair;
+    }
 }
 
 TEST(EncodeText, ZeroByteEndsTheText)
