@@ -161,10 +161,9 @@ inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::
                           unsigned taken, std::uint8_t *&out, std::uint64_t &look_alikes)
 {
     std::uint8_t *block_out = out;
-    std::size_t done = 0;
+    std::memcpy(block_out, in, BLOCK_SIZE);
     for (; odd != 0; odd &= odd - 1) {
         const std::size_t at = static_cast<unsigned>(std::countr_zero(odd));
-        std::memcpy(block_out + done, in + done, BLOCK_SIZE);
         const text_entry &entry = table[in[at]];
         if (!PLAIN_ENTRIES && entry.width != 1) {
             out = block_out + at;
@@ -174,9 +173,8 @@ inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::
         block_out += entry.length - 1;
         if (!PLAIN_ENTRIES)
             look_alikes += entry.look_alike;
-        done = at + 1;
+        std::memcpy(block_out + at + 1, in + at + 1, BLOCK_SIZE);
     }
-    std::memcpy(block_out + done, in + done, BLOCK_SIZE);
     out = block_out + taken;
     return taken;
 }
@@ -199,6 +197,28 @@ inline unsigned before_line_end(const std::uint8_t *in)
 {
     return static_cast<unsigned>(
         std::countr_zero(block_bytes_equal(in, CALC_LINE_END) | std::uint32_t{1} << BLOCK_SIZE));
+}
+
+// Takes back what put_block wrote for the bytes [from, to) of a line, as
+// take_back does. Where the table's entries are plain, a plain byte's text
+// is itself, and only the others' are looked up, a block at a time: the
+// text holds a block from any byte before `to`.
+template <bool PLAIN_ENTRIES>
+inline void take_back_blocks(const text_table &table, const std::uint8_t *from,
+                             const std::uint8_t *to, std::uint8_t *&out, std::uint64_t &look_alikes)
+{
+    if (!PLAIN_ENTRIES) {
+        take_back(from, to, &table, out, look_alikes);
+        return;
+    }
+    out -= to - from;
+    for (; from < to; from += BLOCK_SIZE) {
+        std::uint32_t odd = beyond_plain(from);
+        if (to - from < static_cast<std::ptrdiff_t>(BLOCK_SIZE))
+            odd &= first_bytes(static_cast<unsigned>(to - from));
+        for (; odd != 0; odd &= odd - 1)
+            out -= std::max<std::size_t>(table[from[std::countr_zero(odd)]].length, 1) - 1;
+    }
 }
 
 // Writes the text of the block at `in`, whose bytes beyond plain ASCII are
@@ -401,16 +421,19 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
         full = full_from(next_column);
     };
     const auto keep = [&](std::size_t kept, std::size_t next) {
-        take_back(begin + kept, in, &table, to, look_alikes);
+        take_back_blocks<PLAIN_ENTRIES>(table, begin + kept, in, to, look_alikes);
         column += static_cast<std::int64_t>(begin + kept - line);
         start_at(next, column);
     };
-    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t line_end) {
-        take_back(begin + kept, in, &table, to, look_alikes);
+    const auto break_line = [&](std::size_t next, std::size_t line_end) {
         char *break_out = reinterpret_cast<char *>(to);
         end_line(text, line_end, marks, break_out, column, walk);
         to = reinterpret_cast<std::uint8_t *>(break_out);
         start_at(next, 1);
+    };
+    const auto line_break = [&](std::size_t kept, std::size_t next, std::size_t line_end) {
+        take_back_blocks<PLAIN_ENTRIES>(table, begin + kept, in, to, look_alikes);
+        break_line(next, line_end);
     };
     bool general_step_next = false;
     while (in <= blocks_end) {
@@ -427,16 +450,15 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
         in += put;
         if (in < full && put == BLOCK_SIZE)
             continue;
-        // The line stops in this block.
-        if (in > full) {
-            take_back(full, in, &table, to, look_alikes);
-            in = full;
-        }
-        const auto stopped = static_cast<std::size_t>(in - begin);
-        if (*in == CALC_LINE_END && (line_length == 0 || in == line || in[-1] != BLANK)) {
-            line_break(stopped, std::min(stopped + 2, text.size()), stopped);
+        // The line stops in this block: at a line end, which its bytes
+        // went out up to, or where it is full, and the bytes beyond it are
+        // taken back with those that settle_stop takes back (up to `in`).
+        const std::uint8_t *const end = std::min(in, full);
+        const auto stopped = static_cast<std::size_t>(end - begin);
+        if (*end == CALC_LINE_END && (line_length == 0 || end == line || end[-1] != BLANK)) {
+            break_line(std::min(stopped + 2, text.size()), stopped);
         } else if (!settle_stop(rules, text, static_cast<std::size_t>(line - begin), stopped,
-                                in == full, line_length, keep, line_break)) {
+                                end == full, line_length, keep, line_break)) {
             general_step_next = true;
             break;
         }
