@@ -473,30 +473,38 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
 }
 
 // Without a table or a wrap every byte but a line end is its own text: the
-// text goes a block at a time from the walk's position while a whole one is
-// left before stop, and each line end in a block becomes CR LF and the next
-// line's mark, with no other test. What is left goes the general way.
+// text goes a window at a time from the walk's position while a whole one is
+// left before stop, then a block at a time, and each line end in one becomes
+// CR LF and the next line's mark, with no other test. What is left goes the
+// general way.
 void put_plain_lines(byte_span text, bool marks, decode_walk &walk, char *&out, std::size_t stop)
 {
     std::size_t pos = walk.position;
     std::int64_t column = walk.column;
     char *written = out;
     // A line end's mark may take the position one past stop.
-    while (pos + BLOCK_SIZE <= stop) {
-        const std::uint32_t line_ends = block_bytes_equal(text.data() + pos, CALC_LINE_END);
-        std::memcpy(written, text.data() + pos, BLOCK_SIZE);
-        if (line_ends == 0) {
-            pos += BLOCK_SIZE;
-            written += BLOCK_SIZE;
-            column += BLOCK_SIZE;
-            continue;
+    const auto put_lines = [&]<std::size_t STEP>(std::integral_constant<std::size_t, STEP>,
+                                                 auto line_ends_of) {
+        while (pos + STEP <= stop) {
+            const std::uint64_t line_ends = line_ends_of(text.data() + pos);
+            std::memcpy(written, text.data() + pos, STEP);
+            if (line_ends == 0) {
+                pos += STEP;
+                written += STEP;
+                column += STEP;
+                continue;
+            }
+            const auto plain = static_cast<std::size_t>(std::countr_zero(line_ends));
+            pos += plain;
+            written += plain;
+            end_line(text, pos, marks, written, column, walk);
+            pos = std::min(pos + 2, text.size());
         }
-        const auto plain = static_cast<std::size_t>(std::countr_zero(line_ends));
-        pos += plain;
-        written += plain;
-        end_line(text, pos, marks, written, column, walk);
-        pos = std::min(pos + 2, text.size());
-    }
+    };
+    put_lines(std::integral_constant<std::size_t, WINDOW_SIZE>{},
+              [](const std::uint8_t *at) { return window_bytes_equal(at, CALC_LINE_END); });
+    put_lines(std::integral_constant<std::size_t, BLOCK_SIZE>{},
+              [](const std::uint8_t *at) { return block_bytes_equal(at, CALC_LINE_END); });
     walk.position = pos;
     walk.column = column;
     out = written;
