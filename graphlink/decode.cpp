@@ -147,9 +147,9 @@ inline void put_entry(const text_entry &entry, std::uint8_t *&to, std::uint64_t 
 }
 
 // Writes the text of the first `taken` bytes of the block at `in`, whose
-// bytes beyond plain ASCII are `odd`, at `out`: the plain bytes before each
-// odd one in one copy, which may read into the next block, and the odd one
-// through the table, counting its look-alikes. Returns how many it takes:
+// bytes beyond plain ASCII are `odd`, at `out`: the block in one copy, then
+// each odd byte through the table, counting its look-alikes, and the bytes
+// behind it in one copy, which may read into the next block. Returns how many it takes:
 // `taken`, or, unless the table's entries are plain (PLAIN_ENTRIES: each of
 // one column, none a look-alike, so none is counted), fewer where a byte of
 // more than one column stops it. Byte i of the block, or its text, goes to
