@@ -149,13 +149,13 @@ inline void put_entry(const text_entry &entry, std::uint8_t *&to, std::uint64_t 
 // Writes the text of the first `taken` bytes of the block at `in`, whose
 // bytes beyond plain ASCII are `odd`, at `out`: the block in one copy, then
 // each odd byte through the table, counting its look-alikes, and the bytes
-// behind it in one copy, which may read into the next block. Returns how many it takes:
-// `taken`, or, unless the table's entries are plain (PLAIN_ENTRIES: each of
-// one column, none a look-alike, so none is counted), fewer where a byte of
-// more than one column stops it. Byte i of the block, or its text, goes to
-// block_out + i, which moves on as a text longer than a byte goes out (a
-// byte of a text has one: the zero byte ends it). The output's slack takes
-// a block's copy and an entry beyond the text.
+// behind it in one copy, which may read into the next block. Returns how
+// many it takes: `taken`, or, unless the table's entries are plain
+// (PLAIN_ENTRIES: each of one column, none a look-alike, so none is
+// counted), fewer where a byte of more than one column stops it. Byte i of
+// the block, or its text, goes to block_out + i, which moves on as a text
+// longer than a byte goes out (a byte of a text has one: the zero byte ends
+// it). The output's slack takes a block's copy and an entry beyond the text.
 template <bool PLAIN_ENTRIES>
 inline unsigned put_block(const text_table &table, const std::uint8_t *in, std::uint32_t odd,
                           unsigned taken, std::uint8_t *&out, std::uint64_t &look_alikes)

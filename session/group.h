@@ -40,9 +40,10 @@ std::uint64_t held_block_size(byte_span start, std::uint64_t block_size);
 
 // The variables of a group that a run converts, from its table's entries
 // (taken, for a group's table may be long: a caller that keeps it passes a
-// copy), in the order their blocks stand in the file, with the warning of those it skips (of types
-// that have no text form); or the error that ends the run: none to convert, none of the name and
-// folder asked for (none asked: any), or several where they would go to one file.
+// copy), in the order their blocks stand in the file, with the warning of
+// those it skips (of types that have no text form); or the error that ends
+// the run: none to convert, none of the name and folder asked for (none
+// asked: any), or several where they would go to one file.
 struct group_choice {
     std::vector<variable_entry> variables;
     std::string warnings;
