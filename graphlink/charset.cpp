@@ -626,12 +626,16 @@ template <typename Put>
     return true;
 }
 
-// Converts whole blocks of the text at data from in to out, which is more
-// than a block behind, while every byte beyond ASCII opens a character of
-// the table: each block is stored as it is, then, at each such character,
-// its byte and the block's rest behind it, so that the runs between them
+// What convert_table_blocks takes at a time: two blocks, which mixed text
+// leaves with fewer characters to stop at than one.
+constexpr std::size_t TABLE_SPAN = 2 * BLOCK_SIZE;
+
+// Converts the text at data from in to out, which is more than a span
+// behind, a span at a time while every byte beyond ASCII opens a character
+// of the table: each span is stored as it is, then, at each such character,
+// its byte and the span's rest behind it, so that the runs between them
 // are copied once. Stops at a byte it cannot take (in then points at it),
-// or once fewer than two blocks and a character are left before stop. The
+// or once fewer than two spans and a character are left before stop. The
 // vector path alone calls it.
 [[maybe_unused, gnu::always_inline]] inline void convert_table_blocks(std::uint8_t *data,
                                                                       const std::uint8_t *&in_at,
@@ -639,17 +643,20 @@ template <typename Put>
                                                                       const std::uint8_t *stop)
 {
     std::uint8_t *in = data + (in_at - data);
-    // Where out stands from in: more than a block before it.
+    // Where out stands from in: more than a span before it.
     std::ptrdiff_t out_from_in = out_at - in;
-    // The last block's rest, stored behind a character that ends beyond
-    // it, reads a block further.
-    const std::uint8_t *const last_block = stop - (2 * BLOCK_SIZE + 2);
+    // The last span's rest, stored behind a character that ends beyond
+    // it, reads a span further.
+    const std::uint8_t *const last_block = stop - (2 * TABLE_SPAN + 2);
     while (in < last_block) {
         std::uint8_t *const block = in;
         std::uint32_t ends =
-            copy_block_outside(block, in + out_from_in, ASCII_RUN_FIRST, ASCII_RUN_LAST);
+            copy_block_outside(block, in + out_from_in, ASCII_RUN_FIRST, ASCII_RUN_LAST) |
+            copy_block_outside(block + BLOCK_SIZE, in + out_from_in + BLOCK_SIZE, ASCII_RUN_FIRST,
+                               ASCII_RUN_LAST)
+                << BLOCK_SIZE;
         if (ends == 0) {
-            in += BLOCK_SIZE;
+            in += TABLE_SPAN;
             continue;
         }
         const auto put = [&](std::uint8_t byte, auto length) {
@@ -657,7 +664,7 @@ template <typename Put>
             out[0] = byte;
             in += length;
             out_from_in -= static_cast<std::ptrdiff_t>(length) - 1;
-            std::memcpy(out + 1, in, BLOCK_SIZE);
+            std::memcpy(out + 1, in, TABLE_SPAN);
             // The bits of the character's own bytes go too.
             for (std::size_t taken = 0; taken < length; taken++)
                 ends &= ends - 1;
@@ -667,8 +674,8 @@ template <typename Put>
         while (take_table_character(in, put) && ends != 0);
         if (ends != 0)
             break;
-        // The block's rest is ASCII, and stored.
-        in = std::max(in, block + BLOCK_SIZE);
+        // The span's rest is ASCII, and stored.
+        in = std::max(in, block + TABLE_SPAN);
     }
     in_at = in;
     out_at = in + out_from_in;
@@ -707,11 +714,11 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
     std::uint8_t *out = data;
     std::uint64_t unmapped = 0;
     while (in < stop) {
-        // Once the text has shrunk by more than a block, a whole block may
-        // be stored wherever a run ends: it overwrites nothing unread, nor
-        // the byte a combining mark looks back at.
+        // Once the text has shrunk by more than a block (a span), a whole
+        // block (span) may be stored wherever a run ends: it overwrites
+        // nothing unread, nor the byte a combining mark looks back at.
         if constexpr (TABLE_BLOCKS)
-            if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE))
+            if (in - out > static_cast<std::ptrdiff_t>(TABLE_SPAN))
                 convert_table_blocks(data, in, out, stop);
         if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE) &&
             static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {

@@ -132,9 +132,10 @@ TEST(Utf8Encoding, BomZeroByteAndWrapping)
 // three or four bytes, an ill-formed byte, 0x7F, a combining overline, a
 // zero byte, a line end and characters side by side at every place of the
 // first blocks, in ASCII that runs on behind them, at the text's start and
-// behind characters that have shrunk it by more than a block. The vector
-// code and the word code write the same bytes, and both the bytes of the
-// character read alone.
+// behind characters that have shrunk it by just under, and by more than, a
+// block and two blocks (which the vector code then takes at a time). The
+// vector code and the word code write the same bytes, and both the bytes
+// of the character read alone.
 TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
 {
     const struct {
@@ -146,20 +147,27 @@ TEST(Utf8Blocks, EveryPlaceAcrossABlockReadsAlike)
         {"\r\n", "\r\n"},   {std::string(1, '\0'), ""}, {"\u00E9\u222B\u03B1", "\xE9\xBD\x80"},
     };
     for (const auto &c : cases)
-        for (std::size_t at = 0; at < 3 * 150; at++) {
-            // Behind 0, 16 or 17 characters that each shrink by a byte.
-            const std::size_t shrinking[] = {0, 16, 17};
+        for (std::size_t at = 0; at < 5 * 150; at++) {
+            // Behind 0, 16, 17, 32 or 33 characters that each shrink by a byte.
+            const std::size_t shrinking[] = {0, 16, 17, 32, 33};
             std::string before, calc_before;
             for (std::size_t shrunk = 0; shrunk < shrinking[at / 150]; shrunk++) {
                 before += "\u00E9";
                 calc_before += "\xE9";
             }
-            before += std::string(at % 150, 'a');
-            calc_before += std::string(at % 150, 'a');
-            const std::string text = before + c.text + std::string(70, 'b');
-            const std::string calc = c.text == std::string(1, '\0')
-                                         ? calc_before
-                                         : calc_before + c.calc + std::string(70, 'b');
+            // Letters that differ, so that a run moved by the wrong count
+            // reads wrong.
+            const auto letters = [](std::size_t count) {
+                std::string run;
+                for (std::size_t i = 0; i < count; i++)
+                    run += static_cast<char>('a' + i % 26);
+                return run;
+            };
+            before += letters(at % 150);
+            calc_before += letters(at % 150);
+            const std::string text = before + c.text + letters(70);
+            const std::string calc =
+                c.text == std::string(1, '\0') ? calc_before : calc_before + c.calc + letters(70);
             for (const auto read : {read_utf8, read_utf8_in_words}) {
                 utf8_reader reader;
                 bytes data = to_bytes(text);
