@@ -423,16 +423,19 @@ constexpr std::size_t PAGE_CAPACITY = 128;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
 // The reader's own index gives each character of two or three bytes its
 // entry, from its first two bytes (the lead, then the second one's bits
-// above it): a two-byte form's calculator byte, or a three-byte form's page.
-// It holds 0 where the form does not go that way: what is not well-formed
-// in those two bytes, overlong forms and surrogates, the combining marks,
-// and what maps to no byte (or to the zero byte), all of which go through
-// the sequence rules.
+// above it): a two-byte form's calculator byte, or a three-byte form's row
+// of the index of third bytes, which holds the calculator byte for each.
+// Both hold 0 where the form does not go that way: what is not well-formed,
+// overlong forms and surrogates, the combining marks, and what maps to no
+// byte (or to the zero byte), all of which go through the sequence rules.
+constexpr std::size_t THIRD_ROW_CAPACITY = 32;
 struct code_point_table {
     std::array<std::uint8_t, CODE_POINT_LIMIT / CODE_POINTS_PER_PAGE> page_of{};
     std::array<std::array<std::uint16_t, CODE_POINTS_PER_PAGE>, PAGE_CAPACITY> pages{};
     std::size_t page_count = 1;
     std::array<std::uint8_t, 0x10000> by_first_two{};
+    std::array<std::array<std::uint8_t, 0x100>, THIRD_ROW_CAPACITY> by_third{};
+    std::size_t third_row_count = 1;  // row 0 is no form's
 };
 
 // The table, filled from the rules' lists from the last rule to the first,
@@ -481,8 +484,14 @@ constexpr code_point_table make_code_point_table()
             const bool overlong = page < 0x800 / CODE_POINTS_PER_PAGE;
             const bool surrogate =
                 page >= 0xD800 / CODE_POINTS_PER_PAGE && page < 0xE000 / CODE_POINTS_PER_PAGE;
-            if (!overlong && !surrogate)
-                table.by_first_two[second << 8 | lead] = table.page_of[page];
+            if (overlong || surrogate || table.page_of[page] == 0)
+                continue;
+            const std::size_t row = table.third_row_count++;
+            for (std::size_t third = 0x80; third < 0xC0; third++) {
+                const std::uint16_t entry = table.pages[table.page_of[page]][third - 0x80];
+                table.by_third[row][third] = entry <= 0xFF ? static_cast<std::uint8_t>(entry) : 0;
+            }
+            table.by_first_two[second << 8 | lead] = static_cast<std::uint8_t>(row);
         }
     }
     return table;
@@ -490,6 +499,7 @@ constexpr code_point_table make_code_point_table()
 
 constexpr code_point_table CODE_POINTS = make_code_point_table();
 static_assert(CODE_POINTS.page_count <= PAGE_CAPACITY);
+static_assert(CODE_POINTS.third_row_count <= THIRD_ROW_CAPACITY);
 
 }  // namespace
 
@@ -604,7 +614,7 @@ template <std::uint32_t (*ends_in_block)(const std::uint8_t *)>
 // bytes at in (at least three bytes from there on are readable) whose table
 // entry holds one, and its length, a constant in each branch; returns false
 // for any other. Its first two bytes pick a two-byte form's byte, or a
-// three-byte form's page, where the last one picks the entry, with no search.
+// three-byte form's row, where the last one picks the entry, with no search.
 template <typename Put>
 [[gnu::always_inline]] inline bool take_table_character(const std::uint8_t *in, Put &&put)
 {
@@ -616,13 +626,10 @@ template <typename Put>
         put(first_two, std::integral_constant<std::size_t, 2>{});
         return true;
     }
-    // 0x80 to 0xBF, which are the signed bytes below -0x40.
-    if (static_cast<std::int8_t>(in[2]) >= -0x40)
+    const std::uint8_t third = CODE_POINTS.by_third[first_two][in[2]];
+    if (third == 0)
         return false;
-    const std::uint16_t entry = CODE_POINTS.pages[first_two][in[2] - 0x80u];
-    if (entry > 0xFF)
-        return false;
-    put(static_cast<std::uint8_t>(entry), std::integral_constant<std::size_t, 3>{});
+    put(third, std::integral_constant<std::size_t, 3>{});
     return true;
 }
 
