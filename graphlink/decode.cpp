@@ -451,8 +451,15 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
         if (in < full && put == BLOCK_SIZE)
             continue;
         // The line stops in this block: at a line end, which its bytes
-        // went out up to, or where it is full, and the bytes beyond it are
-        // taken back with those that settle_stop takes back (up to `in`).
+        // went out up to, or where it is full. Where the entries are plain,
+        // the bytes beyond it are taken back a block at a time with those
+        // that settle_stop takes back (up to `in`); through any other
+        // table they are taken back first, which runs faster there.
+        if constexpr (!PLAIN_ENTRIES)
+            if (in > full) {
+                take_back(full, in, &table, to, look_alikes);
+                in = full;
+            }
         const std::uint8_t *const end = std::min(in, full);
         const auto stopped = static_cast<std::size_t>(end - begin);
         if (*end == CALC_LINE_END && (line_length == 0 || end == line || end[-1] != BLANK)) {
