@@ -419,7 +419,7 @@ namespace {
 // with UNMAPPED_BIT where no rule holds; page 0 is all such '?'.
 constexpr char32_t CODE_POINT_LIMIT = 0x20000;
 constexpr std::size_t CODE_POINTS_PER_PAGE = 64;
-constexpr std::size_t PAGE_CAPACITY = 128;
+constexpr std::size_t PAGE_CAPACITY = 64;
 constexpr std::uint16_t UNMAPPED_BIT = 0x100;
 // The reader's own index gives each character of two or three bytes its
 // entry, from its first two bytes (the lead, then the second one's bits
