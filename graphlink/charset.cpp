@@ -633,7 +633,7 @@ template <typename Put>
     return true;
 }
 
-// What convert_table_blocks takes at a time: two blocks, which mixed text
+// What convert_table_spans takes at a time: two blocks, which mixed text
 // leaves with fewer characters to stop at than one.
 constexpr std::size_t TABLE_SPAN = 2 * BLOCK_SIZE;
 
@@ -644,22 +644,22 @@ constexpr std::size_t TABLE_SPAN = 2 * BLOCK_SIZE;
 // are copied once. Stops at a byte it cannot take (in then points at it),
 // or once fewer than two spans and a character are left before stop. The
 // vector path alone calls it.
-[[maybe_unused, gnu::always_inline]] inline void convert_table_blocks(std::uint8_t *data,
-                                                                      const std::uint8_t *&in_at,
-                                                                      std::uint8_t *&out_at,
-                                                                      const std::uint8_t *stop)
+[[maybe_unused, gnu::always_inline]] inline void convert_table_spans(std::uint8_t *data,
+                                                                     const std::uint8_t *&in_at,
+                                                                     std::uint8_t *&out_at,
+                                                                     const std::uint8_t *stop)
 {
     std::uint8_t *in = data + (in_at - data);
     // Where out stands from in: more than a span before it.
     std::ptrdiff_t out_from_in = out_at - in;
     // The last span's rest, stored behind a character that ends beyond
     // it, reads a span further.
-    const std::uint8_t *const last_block = stop - (2 * TABLE_SPAN + 2);
-    while (in < last_block) {
-        std::uint8_t *const block = in;
+    const std::uint8_t *const last_span = stop - (2 * TABLE_SPAN + 2);
+    while (in < last_span) {
+        std::uint8_t *const span = in;
         std::uint32_t ends =
-            copy_block_outside(block, in + out_from_in, ASCII_RUN_FIRST, ASCII_RUN_LAST) |
-            copy_block_outside(block + BLOCK_SIZE, in + out_from_in + BLOCK_SIZE, ASCII_RUN_FIRST,
+            copy_block_outside(span, in + out_from_in, ASCII_RUN_FIRST, ASCII_RUN_LAST) |
+            copy_block_outside(span + BLOCK_SIZE, in + out_from_in + BLOCK_SIZE, ASCII_RUN_FIRST,
                                ASCII_RUN_LAST)
                 << BLOCK_SIZE;
         if (ends == 0) {
@@ -677,12 +677,12 @@ constexpr std::size_t TABLE_SPAN = 2 * BLOCK_SIZE;
                 ends &= ends - 1;
         };
         do
-            in = block + static_cast<unsigned>(std::countr_zero(ends));
+            in = span + static_cast<unsigned>(std::countr_zero(ends));
         while (take_table_character(in, put) && ends != 0);
         if (ends != 0)
             break;
         // The span's rest is ASCII, and stored.
-        in = std::max(in, block + TABLE_SPAN);
+        in = std::max(in, span + TABLE_SPAN);
     }
     in_at = in;
     out_at = in + out_from_in;
@@ -706,7 +706,7 @@ bool took_mark(const std::uint8_t *in, std::size_t available, const std::uint8_t
 // than it reads, so each character is read before anything overwrites it:
 // a run of ASCII, then one character of the table, a combining mark, or the
 // rest through the sequence rules. With TABLE_BLOCKS (the vector path) a
-// text that has shrunk goes whole blocks at a time while it can.
+// text that has shrunk goes whole spans at a time while it can.
 template <std::uint32_t (*ends_in_block)(const std::uint8_t *), bool TABLE_BLOCKS>
 utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
@@ -721,12 +721,13 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
     std::uint8_t *out = data;
     std::uint64_t unmapped = 0;
     while (in < stop) {
-        // Once the text has shrunk by more than a block (a span), a whole
-        // block (span) may be stored wherever a run ends: it overwrites
-        // nothing unread, nor the byte a combining mark looks back at.
+        // Once the text has shrunk by more than a block, a whole block may
+        // be stored wherever a run ends, and a span once it has shrunk by
+        // more than a span: it overwrites nothing unread, nor the byte a
+        // combining mark looks back at.
         if constexpr (TABLE_BLOCKS)
             if (in - out > static_cast<std::ptrdiff_t>(TABLE_SPAN))
-                convert_table_blocks(data, in, out, stop);
+                convert_table_spans(data, in, out, stop);
         if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE) &&
             static_cast<std::size_t>(stop - in) >= BLOCK_SIZE) {
             const std::uint32_t ends = ends_in_block(in);
