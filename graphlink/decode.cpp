@@ -200,24 +200,25 @@ inline unsigned before_line_end(const std::uint8_t *in)
 }
 
 // Takes back what put_block wrote for the bytes [from, to) of a line, as
-// take_back does. Where the table's entries are plain, a plain byte's text
-// is itself, and only the others' are looked up, a block at a time: the
-// text holds a block from any byte before `to`.
+// take_back does. A plain byte's text is itself, as put_block wrote it, so
+// only the others' are looked up, a block at a time (with their
+// look-alikes, unless the entries are plain): the text holds a block from
+// any byte before `to`.
 template <bool PLAIN_ENTRIES>
 inline void take_back_blocks(const text_table &table, const std::uint8_t *from,
                              const std::uint8_t *to, std::uint8_t *&out, std::uint64_t &look_alikes)
 {
-    if (!PLAIN_ENTRIES) {
-        take_back(from, to, &table, out, look_alikes);
-        return;
-    }
     out -= to - from;
     for (; from < to; from += BLOCK_SIZE) {
         std::uint32_t odd = beyond_plain(from);
         if (to - from < static_cast<std::ptrdiff_t>(BLOCK_SIZE))
             odd &= first_bytes(static_cast<unsigned>(to - from));
-        for (; odd != 0; odd &= odd - 1)
-            out -= std::max<std::size_t>(table[from[std::countr_zero(odd)]].length, 1) - 1;
+        for (; odd != 0; odd &= odd - 1) {
+            const text_entry &entry = table[from[std::countr_zero(odd)]];
+            out -= std::max<std::size_t>(entry.length, 1) - 1;
+            if (!PLAIN_ENTRIES)
+                look_alikes -= entry.look_alike;
+        }
     }
 }
 
@@ -451,15 +452,8 @@ bool put_table_lines(byte_span text, std::int64_t line_length, const decode_rule
         if (in < full && put == BLOCK_SIZE)
             continue;
         // The line stops in this block: at a line end, which its bytes
-        // went out up to, or where it is full. Where the entries are plain,
-        // the bytes beyond it are taken back a block at a time with those
-        // that settle_stop takes back (up to `in`); through any other
-        // table they are taken back first, which runs faster there.
-        if constexpr (!PLAIN_ENTRIES)
-            if (in > full) {
-                take_back(full, in, &table, to, look_alikes);
-                in = full;
-            }
+        // went out up to, or where it is full, and the bytes beyond it are
+        // taken back with those that settle_stop takes back (up to `in`).
         const std::uint8_t *const end = std::min(in, full);
         const auto stopped = static_cast<std::size_t>(end - begin);
         if (*end == CALC_LINE_END && (line_length == 0 || end == line || end[-1] != BLANK)) {
