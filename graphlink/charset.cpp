@@ -705,9 +705,9 @@ bool took_mark(const std::uint8_t *in, std::size_t available, const std::uint8_t
 // Converts in place, one character after another, and writes no more bytes
 // than it reads, so each character is read before anything overwrites it:
 // a run of ASCII, then one character of the table, a combining mark, or the
-// rest through the sequence rules. With TABLE_BLOCKS (the vector path) a
+// rest through the sequence rules. With TABLE_SPANS (the vector path) a
 // text that has shrunk goes whole spans at a time while it can.
-template <std::uint32_t (*ends_in_block)(const std::uint8_t *), bool TABLE_BLOCKS>
+template <std::uint32_t (*ends_in_block)(const std::uint8_t *), bool TABLE_SPANS>
 utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size, bool final)
 {
     if (reader.zero_byte)
@@ -725,7 +725,7 @@ utf8_step read_utf8_on(utf8_reader &reader, std::uint8_t *data, std::size_t size
         // be stored wherever a run ends, and a span once it has shrunk by
         // more than a span: it overwrites nothing unread, nor the byte a
         // combining mark looks back at.
-        if constexpr (TABLE_BLOCKS)
+        if constexpr (TABLE_SPANS)
             if (in - out > static_cast<std::ptrdiff_t>(TABLE_SPAN))
                 convert_table_spans(data, in, out, stop);
         if (in - out > static_cast<std::ptrdiff_t>(BLOCK_SIZE) &&
